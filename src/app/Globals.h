@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/Database.h"
+
+#include <QString>
+#include <memory>
+
+class frmMain;
+
+// Program-wide state, owned by the start-up module and alive for the whole run.
+extern QString gcDatabasePath;                       ///< full path of the database file
+extern QString gcPassword;                           ///< the database password (never logged or shown)
+extern std::unique_ptr<engine::Database> goDatabase; ///< the one open database
+extern frmMain *goMainForm;                          ///< the one main window
+extern qint16 giToolbarCount;                        ///< open child windows that take record commands
+extern QString gcLanguage;                           ///< "E" English; anything else the other language (Thai)
+
+/// The program's folder (where the executable lives), with surrounding blanks removed.
+QString ProgramFolder();

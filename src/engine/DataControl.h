@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/Recordset.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace engine {
+
+/// A text field bound to a cursor field by name. The window's entry fields
+/// implement it. setText must show the whole value, even one longer than the
+/// field's typing limit.
+class BoundField {
+public:
+    virtual ~BoundField() = default;
+    virtual QString dataField() const = 0;
+    virtual QString text() const = 0;
+    /// Shows a value loaded from the cursor. Must not count as a change by the user.
+    virtual void setText(const QString &text) = 0;
+    virtual bool dataChanged() const = 0;
+    virtual void setDataChanged(bool changed) = 0;
+};
+
+/// The data control: holds one cursor, keeps its bound fields showing the
+/// current row, and raises the validate notification before each change of the
+/// current row. On Update it writes the text of every field whose changed mark
+/// is set; unmarked fields keep the stored values.
+class DataControl {
+public:
+    /// (action code, save indication by reference)
+    using ValidateHandler = std::function<void(Action action, bool &save)>;
+
+    DataControl() = default;
+    ~DataControl();
+
+    /// Takes the cursor (replacing the previous one, which is closed with the
+    /// Close notification), installs its hooks and loads the first row.
+    void setRecordset(std::unique_ptr<Recordset> recordset);
+    /// The cursor; null before the first setRecordset.
+    Recordset *recordset() const { return m_recordset.get(); }
+
+    void bind(BoundField *field);
+    const QList<BoundField *> &boundFields() const { return m_fields; }
+
+    void setValidateHandler(ValidateHandler handler) { m_validate = std::move(handler); }
+    /// Called after the bound fields were loaded from a new current row.
+    void setRepositionHandler(std::function<void()> handler) { m_reposition = std::move(handler); }
+
+    /// Loads the current row (or the open new row, or empty texts when there is
+    /// none) into the bound fields and clears their changed marks.
+    void refreshFields();
+
+private:
+    std::unique_ptr<Recordset> m_recordset;
+    QList<BoundField *> m_fields;
+    ValidateHandler m_validate;
+    std::function<void()> m_reposition;
+};
+
+} // namespace engine

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/Error.h"
+#include "engine/Statement.h"
+
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+
+namespace engine {
+
+class RecordLocks;
+class TableRecordset;
+class QueryDef;
+
+/// One open, password-protected database file.
+///
+/// The file is opened shared and read-write: several copies of the program may
+/// have it open at once. Journal mode DELETE with synchronous=FULL (the file may
+/// sit in a network folder, where WAL does not work) and a busy timeout, so
+/// short overlapping writes from other copies wait instead of failing.
+/// While it is open the object holds a shared lock on the side file
+/// "<path>.lck", which a repair must take exclusively, and the record locks
+/// of this connection live on the same side file (see RecordLocks).
+class Database {
+public:
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    /// Opens an existing file. Never creates one.
+    /// Throws Error:
+    ///  - 3024 when no file is at `path`;
+    ///  - 3049 when the file is damaged (0 bytes, a size that is not a whole number
+    ///    of pages, a damaged page found by the quick check, or a damaged first page
+    ///    that can be told apart from a wrong password);
+    ///  - 3031 for a wrong password or a file that is not one of ours;
+    ///  - 3043 / 3027 / 3000 for other failures.
+    /// A first page torn by a crash while a "-journal" file exists is retried once,
+    /// so the storage can roll the journal back.
+    static std::unique_ptr<Database> open(const QString &path, const QString &password);
+
+    /// Creates a new, empty encrypted file. Throws Error if a file is already there.
+    static std::unique_ptr<Database> create(const QString &path, const QString &password);
+
+    /// Closes the connection, drops every record lock and the shared file lock. Idempotent.
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    QString path() const { return m_path; }
+    sqlite3 *handle() const { return m_db; }
+
+    /// Runs SQL text that takes no values (schema statements, pragmas).
+    void execute(const QString &sql);
+    /// Prepares a statement on this connection.
+    Statement prepare(const QString &sql);
+
+    int userVersion();
+    void setUserVersion(int version);
+
+    /// "ok" or the storage's list of problems.
+    QString integrityCheck();
+    /// Row count of `table` (the name is checked against the schema, never spliced unchecked).
+    qint64 rowCount(const QString &table);
+    /// True when `table` exists.
+    bool hasTable(const QString &table);
+    /// Column names of `table`, in schema order. Throws 3078 when there is no such table.
+    QStringList columns(const QString &table);
+
+    /// Record locks held by this connection (see RecordLocks).
+    RecordLocks &locks();
+
+    /// The side file that carries the shared open lock and the record locks.
+    static QString lockFilePath(const QString &databasePath);
+
+private:
+    Database() = default;
+    friend class Salvage;
+
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+    std::unique_ptr<RecordLocks> m_locks;
+};
+
+/// A write transaction (BEGIN IMMEDIATE ... COMMIT). Rolls back on destruction
+/// unless committed. Kept only for the duration of one store or delete.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(Database &db);
+    ~WriteTransaction();
+    void commit();
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+} // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+/// One prepared SQL statement. Values are always bound, never spliced into
+/// the text. Finalized on destruction; a Statement never outlives the work
+/// that made it, so no read lock stays held on the file between events.
+class Statement {
+public:
+    /// Prepares `sql` on `db`. Throws Error (3075 for a text the storage rejects).
+    Statement(sqlite3 *db, const QString &sql);
+    ~Statement();
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    /// Binds a value to the 1-based parameter `index`. A null QVariant binds NULL;
+    /// QString binds text, integers bind integers, double binds real, QByteArray binds a blob.
+    Statement &bind(int index, const QVariant &value);
+    /// Runs one step. True when a row is ready, false when done. Throws Error
+    /// (3218 busy, 3026 disk full, 3049 damaged, 3043 i/o, 3000 other).
+    bool step();
+    /// Steps until done (for statements that return no rows).
+    void run();
+    /// Resets the statement so it can run again; bindings are kept.
+    void reset();
+    void clearBindings();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    /// NULL reads as a null QVariant; text as QString; integer as qint64; real as double; blob as QByteArray.
+    QVariant value(int column) const;
+    qint64 int64(int column) const;
+    QString text(int column) const;
+    bool isNull(int column) const;
+
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+/// Throws the engine Error that matches SQLite result code `rc` on `db`.
+[[noreturn]] void throwSqlite(sqlite3 *db, int rc, const QString &context = {});
+
+} // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/Database.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+namespace engine {
+
+/// A table-type record set: one table reached through one of its indexes.
+/// Used for the label table: Seek "=" on the key, read fields by name, Edit,
+/// assign, Update. Each Seek is one indexed SELECT; nothing is cached between
+/// calls, and no statement stays open between calls.
+class TableRecordset {
+public:
+    /// Throws 3078 when the table does not exist.
+    TableRecordset(Database &db, const QString &table);
+
+    /// Chooses the index by name (an index of this table in the schema). Throws 3265 when unknown.
+    void setIndex(const QString &indexName);
+    QString index() const { return m_index; }
+
+    /// Seeks the first row whose index key compares `op` to `key`. Only "=" is
+    /// supported (throws 3075 otherwise). Sets NoMatch; on a match the row becomes current.
+    void Seek(const QString &op, const QVariant &key);
+    bool NoMatch() const { return m_noMatch; }
+
+    /// Field of the current row; throws 3021 without a current row, 3265 for an unknown name.
+    QVariant field(const QString &name) const;
+
+    /// Opens the current row for change (takes its record lock; 3260 when another copy holds it).
+    void Edit();
+    /// Sets a field of the row opened by Edit (3020 without Edit).
+    void setField(const QString &name, const QVariant &value);
+    /// Stores the assigned fields in one transaction and releases the lock.
+    void Update();
+    /// Drops an open Edit.
+    void CancelUpdate();
+
+private:
+    Database &m_db;
+    QString m_table;
+    QString m_index;
+    QStringList m_indexColumns;
+    QStringList m_columns;
+    bool m_noMatch = true;
+    qint64 m_rowid = 0;
+    bool m_hasRow = false;
+    QHash<QString, QVariant> m_row;     // keyed by lower-case field name
+    QHash<QString, QVariant> m_pending; // assignments since Edit
+    bool m_editing = false;
+};
+
+} // namespace engine
