@@ -1,0 +1,1 @@
+# Cursor tests: queries, criteria, cursor moves, editing, data control.

@@ -1,0 +1,1 @@
+# Storage tests: opening, errors, repair, locks, label table.
