@@ -1,1 +1,29 @@
-// (being written)
+#include "app/Globals.h"
+
+#include <QCoreApplication>
+
+QString gcDatabasePath;
+QString gcPassword;
+std::unique_ptr<engine::Database> goDatabase;
+frmMain *goMainForm = nullptr;
+qint16 giToolbarCount = 0;
+QString gcLanguage;
+
+namespace {
+QString &programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString ProgramFolder()
+{
+    const QString &chosen = programFolderOverride();
+    return (chosen.isEmpty() ? QCoreApplication::applicationDirPath() : chosen).trimmed();
+}
+
+void SetProgramFolder(const QString &folder)
+{
+    programFolderOverride() = folder;
+}

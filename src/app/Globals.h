@@ -17,3 +17,6 @@ extern QString gcLanguage;                           ///< "E" English; anything 
 
 /// The program's folder (where the executable lives), with surrounding blanks removed.
 QString ProgramFolder();
+/// Replaces the program folder (tests run the program from a temporary one);
+/// an empty value goes back to the executable's folder.
+void SetProgramFolder(const QString &folder);

@@ -1,1 +1,444 @@
-// (being written)
+#include "engine/Database.h"
+
+#include "engine/RecordLocks.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+// SQLCipher 3 defaults: the format every file of ours is written in.
+constexpr qint64 kPageSize = 1024;
+constexpr int kSaltSize = 16;
+constexpr int kKdfIterations = 64000;
+constexpr int kHmacKdfIterations = 2;
+constexpr int kKeySize = 32;
+constexpr int kIvSize = 16;
+constexpr int kHmacSize = 20;
+constexpr int kReserve = 48; // IV and HMAC, rounded up to the cipher block
+constexpr quint8 kHmacSaltMask = 0x3a;
+constexpr int kBusyTimeoutMs = 10000;
+
+QString quoted(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+Error notFound(const QString &path)
+{
+    return Error(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+}
+
+Error damaged(const QString &path)
+{
+    return Error(ErrDatabaseDamaged, QStringLiteral("Cannot open database '%1'. It may not be a database that your "
+                                                    "application recognizes, or the file may be corrupt.")
+                                         .arg(path));
+}
+
+Error wrongPassword()
+{
+    return Error(ErrNotValidPassword, QStringLiteral("Not a valid password."));
+}
+
+QByteArray pbkdf2Sha1(const QByteArray &password, const QByteArray &salt, int iterations, int length)
+{
+    QByteArray out;
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha1, password);
+    for (quint32 block = 1; out.size() < length; ++block) {
+        QByteArray index(4, '\0');
+        index[0] = char(block >> 24);
+        index[1] = char(block >> 16);
+        index[2] = char(block >> 8);
+        index[3] = char(block);
+        mac.reset();
+        mac.addData(salt);
+        mac.addData(index);
+        QByteArray u = mac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            mac.reset();
+            mac.addData(u);
+            u = mac.result();
+            for (qsizetype j = 0; j < t.size(); ++j)
+                t[j] = char(t[j] ^ u[j]);
+        }
+        out += t;
+    }
+    return out.left(length);
+}
+
+// Tells a damaged file from a wrong password without the storage's help:
+// every page carries an HMAC under a key derived from the password and the
+// salt at the start of the file. When any page authenticates, the password
+// is right and whatever the storage refused is damage.
+bool passwordAuthenticatesSomePage(const QString &path, const QByteArray &password)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 pages = file.size() / kPageSize;
+    if (pages < 1)
+        return false;
+    const QByteArray salt = file.read(kSaltSize);
+    if (salt.size() != kSaltSize)
+        return false;
+    const QByteArray key = pbkdf2Sha1(password, salt, kKdfIterations, kKeySize);
+    QByteArray hmacSalt = salt;
+    for (char &c : hmacSalt)
+        c = char(quint8(c) ^ kHmacSaltMask);
+    const QByteArray hmacKey = pbkdf2Sha1(key, hmacSalt, kHmacKdfIterations, kKeySize);
+
+    auto authentic = [&](qint64 pageNumber) {
+        if (!file.seek((pageNumber - 1) * kPageSize))
+            return false;
+        const QByteArray page = file.read(kPageSize);
+        if (page.size() != kPageSize)
+            return false;
+        const int start = pageNumber == 1 ? kSaltSize : 0;
+        const int macAt = int(kPageSize) - kReserve + kIvSize;
+        QMessageAuthenticationCode mac(QCryptographicHash::Sha1, hmacKey);
+        mac.addData(page.constData() + start, macAt - start);
+        const char pageNumberLe[4] = {char(pageNumber), char(pageNumber >> 8), char(pageNumber >> 16),
+                                      char(pageNumber >> 24)};
+        mac.addData(pageNumberLe, 4);
+        return mac.result() == page.mid(macAt, kHmacSize);
+    };
+
+    // A few dozen pages spread over the file are enough: damage that spares
+    // none of them is not something a repair could help with anyway.
+    const qint64 probes = qMin<qint64>(pages, 64);
+    for (qint64 i = 0; i < probes; ++i) {
+        const qint64 pageNumber = 1 + (pages - 1) * i / qMax<qint64>(1, probes - 1);
+        if (authentic(pageNumber))
+            return true;
+    }
+    return false;
+}
+
+Error unreadable(const QString &path, const QString &password)
+{
+    if (passwordAuthenticatesSomePage(path, password.toUtf8()))
+        return damaged(path);
+    return wrongPassword();
+}
+
+int stepOnce(sqlite3 *db, const char *sql, QString *firstText = nullptr)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            if (firstText)
+                *firstText = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+bool isDamage(int rc)
+{
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
+} // namespace
+
+Database::~Database()
+{
+    close();
+}
+
+std::unique_ptr<Database> Database::open(const QString &path, const QString &password)
+{
+    return openWith(path, password, OpenOptions{});
+}
+
+std::unique_ptr<Database> Database::openWith(const QString &path, const QString &password, const OpenOptions &options)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        throw notFound(path);
+
+    std::unique_ptr<Database> db(new Database);
+    db->m_path = path;
+    // Before the storage touches the file, so no repair can start under us.
+    if (options.takeLock)
+        db->m_locks = std::make_unique<RecordLocks>(lockFilePath(path));
+
+    const QByteArray key = password.toUtf8();
+    const QByteArray nativePath = QFile::encodeName(path);
+    const bool hadJournal = QFileInfo::exists(path + QStringLiteral("-journal"));
+
+    for (int attempt = 0;; ++attempt) {
+        const qint64 size = QFileInfo(path).size();
+        // The storage takes an empty file for a new database and would quietly
+        // start one over the user's data.
+        if (size == 0)
+            throw damaged(path);
+        // With a hot journal the size is not final until the storage rolls it back.
+        const bool mayRetry = hadJournal && attempt == 0;
+        if (options.checkPages && !mayRetry && size % kPageSize != 0)
+            throw unreadable(path, password);
+
+        sqlite3 *handle = nullptr;
+        int rc = sqlite3_open_v2(nativePath.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+            sqlite3_close_v2(handle);
+            if (!QFileInfo::exists(path))
+                throw notFound(path);
+            throw Error((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_PERM ? ErrReadOnly : ErrIo,
+                        QStringLiteral("Cannot open database '%1': %2").arg(path, message));
+        }
+        sqlite3_extended_result_codes(handle, 1);
+        rc = sqlite3_key(handle, key.constData(), int(key.size()));
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+            rc = stepOnce(handle, "SELECT count(*) FROM sqlite_master");
+        }
+        if (rc != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_close_v2(handle);
+            if ((rc & 0xff) == SQLITE_NOTADB) {
+                if (mayRetry)
+                    continue; // the first read rolled the journal back; look again
+                throw unreadable(path, password);
+            }
+            if ((rc & 0xff) == SQLITE_CORRUPT)
+                throw damaged(path);
+            try {
+                throwSqlite(nullptr, rc);
+            } catch (const Error &e) {
+                throw Error(e.number(), QStringLiteral("Cannot open database '%1': %2").arg(path, message));
+            }
+        }
+        db->m_db = handle;
+        break;
+    }
+
+    const qint64 size = QFileInfo(path).size();
+    if (options.checkPages && size % kPageSize != 0)
+        throw unreadable(path, password);
+
+    // A network folder cannot be trusted with a shared-memory log; a plain
+    // rollback journal with full syncs keeps every committed write.
+    db->execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    db->execute(QStringLiteral("PRAGMA synchronous=FULL"));
+
+    if (options.quickCheck) {
+        QString verdict;
+        const int rc = stepOnce(db->m_db, "PRAGMA quick_check", &verdict);
+        if (isDamage(rc) || (rc == SQLITE_OK && verdict != QLatin1String("ok")))
+            throw damaged(path);
+        if (rc != SQLITE_OK)
+            throwSqlite(db->m_db, rc, QStringLiteral("Cannot open database '%1'").arg(path));
+    }
+    return db;
+}
+
+std::unique_ptr<Database> Database::create(const QString &path, const QString &password)
+{
+    return createWith(path, password, true);
+}
+
+std::unique_ptr<Database> Database::createWith(const QString &path, const QString &password, bool takeLock)
+{
+    const QByteArray nativePath = QFile::encodeName(path);
+    // O_EXCL: never start a new database over a file that appeared meanwhile.
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EEXIST)
+            throw Error(ErrInternal, QStringLiteral("Database '%1' already exists.").arg(path));
+        throw Error(err == ENOSPC ? ErrDiskFull : err == EACCES || err == EROFS || err == EPERM ? ErrReadOnly : ErrIo,
+                    QStringLiteral("Cannot create database '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+    }
+    ::close(fd);
+
+    try {
+        std::unique_ptr<Database> db(new Database);
+        db->m_path = path;
+        if (takeLock)
+            db->m_locks = std::make_unique<RecordLocks>(lockFilePath(path));
+        int rc = sqlite3_open_v2(nativePath.constData(), &db->m_db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(db->m_db, rc, QStringLiteral("Cannot create database '%1'").arg(path));
+        sqlite3_extended_result_codes(db->m_db, 1);
+        const QByteArray key = password.toUtf8();
+        rc = sqlite3_key(db->m_db, key.constData(), int(key.size()));
+        if (rc != SQLITE_OK)
+            throwSqlite(db->m_db, rc, QStringLiteral("Cannot create database '%1'").arg(path));
+        sqlite3_busy_timeout(db->m_db, kBusyTimeoutMs);
+        db->execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        db->execute(QStringLiteral("PRAGMA synchronous=FULL"));
+        // Writes the first page, so the file is a whole database from now on.
+        db->setUserVersion(0);
+        return db;
+    } catch (...) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+        throw;
+    }
+}
+
+void Database::close()
+{
+    if (m_db) {
+        // v2: statements a caller still holds are finalized later, safely.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_locks.reset();
+}
+
+void Database::execute(const QString &sql)
+{
+    if (!m_db)
+        throw Error(ErrInternal, QStringLiteral("The database is closed."));
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = utf8.constData();
+    const char *end = tail + utf8.size();
+    while (tail < end) {
+        sqlite3_stmt *stmt = nullptr;
+        const char *next = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &next);
+        if (rc != SQLITE_OK) {
+            if ((rc & 0xff) == SQLITE_ERROR)
+                throw Error(ErrSyntax, QString::fromUtf8(sqlite3_errmsg(m_db)));
+            throwSqlite(m_db, rc);
+        }
+        tail = next;
+        if (!stmt)
+            continue; // blanks or a comment
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            // finalize keeps the connection's message for the description
+            sqlite3_finalize(stmt);
+            throwSqlite(m_db, rc);
+        }
+        sqlite3_finalize(stmt);
+    }
+}
+
+Statement Database::prepare(const QString &sql)
+{
+    return Statement(m_db, sql);
+}
+
+int Database::userVersion()
+{
+    Statement st = prepare(QStringLiteral("PRAGMA user_version"));
+    return st.step() ? int(st.int64(0)) : 0;
+}
+
+void Database::setUserVersion(int version)
+{
+    // A pragma takes no bound values; the number is formatted, never user text.
+    execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+QString Database::integrityCheck()
+{
+    Statement st = prepare(QStringLiteral("PRAGMA integrity_check"));
+    QStringList problems;
+    while (st.step())
+        problems << st.text(0);
+    return problems.join(QLatin1Char('\n'));
+}
+
+namespace {
+QString canonicalTableName(Database &db, const QString &table)
+{
+    Statement st = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+    st.bind(1, table);
+    return st.step() ? st.text(0) : QString();
+}
+
+Error tableNotFound(const QString &table)
+{
+    return Error(ErrTableNotFound, QStringLiteral("The database engine cannot find the input table or query '%1'. "
+                                                  "Make sure it exists and that its name is spelled correctly.")
+                                       .arg(table));
+}
+} // namespace
+
+qint64 Database::rowCount(const QString &table)
+{
+    const QString name = canonicalTableName(*this, table);
+    if (name.isEmpty())
+        throw tableNotFound(table);
+    Statement st = prepare(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(name)));
+    return st.step() ? st.int64(0) : 0;
+}
+
+bool Database::hasTable(const QString &table)
+{
+    return !canonicalTableName(*this, table).isEmpty();
+}
+
+QStringList Database::columns(const QString &table)
+{
+    const QString name = canonicalTableName(*this, table);
+    if (name.isEmpty())
+        throw tableNotFound(table);
+    Statement st = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
+    QStringList names;
+    while (st.step())
+        names << st.text(1);
+    return names;
+}
+
+RecordLocks &Database::locks()
+{
+    if (!m_locks)
+        throw Error(ErrInternal, QStringLiteral("The database is closed."));
+    return *m_locks;
+}
+
+QString Database::lockFilePath(const QString &databasePath)
+{
+    // The real file's name, so copies that reach it through a link or a
+    // relative path still meet on one side file.
+    const QString canonical = QFileInfo(databasePath).canonicalFilePath();
+    return (canonical.isEmpty() ? databasePath : canonical) + QStringLiteral(".lck");
+}
+
+WriteTransaction::WriteTransaction(Database &db) : m_db(db)
+{
+    // IMMEDIATE takes the write lock now (waiting up to the busy timeout), so
+    // the store itself never fails half-way for a lock.
+    m_db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (!m_done && m_db.handle() && !sqlite3_get_autocommit(m_db.handle()))
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void WriteTransaction::commit()
+{
+    m_db.execute(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+} // namespace engine

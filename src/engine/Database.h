@@ -36,6 +36,8 @@ public:
     ///    of pages, a damaged page found by the quick check, or a damaged first page
     ///    that can be told apart from a wrong password);
     ///  - 3031 for a wrong password or a file that is not one of ours;
+    ///  - 3045 while a repair holds the file;
+    ///  - 3218 when another copy keeps it busy past the busy timeout;
     ///  - 3043 / 3027 / 3000 for other failures.
     /// A first page torn by a crash while a "-journal" file exists is retried once,
     /// so the storage can roll the journal back.
@@ -77,6 +79,15 @@ public:
 private:
     Database() = default;
     friend class Salvage;
+
+    struct OpenOptions {
+        bool takeLock = true;   // shared lock of the side file
+        bool checkPages = true; // whole pages only
+        bool quickCheck = true; // PRAGMA quick_check must say "ok"
+    };
+    static std::unique_ptr<Database> openWith(const QString &path, const QString &password,
+                                              const OpenOptions &options);
+    static std::unique_ptr<Database> createWith(const QString &path, const QString &password, bool takeLock);
 
     QString m_path;
     sqlite3 *m_db = nullptr;

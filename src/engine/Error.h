@@ -22,6 +22,7 @@ enum ErrorNumber : int {
     ErrRecordDeleted = 3167,     ///< the row was deleted (by this or another copy)
     ErrWriteConflict = 3197,     ///< the row changed in another copy since it was read
     ErrBusy = 3218,              ///< the file stayed busy longer than the busy timeout
+    ErrInvalidOperation = 3219,  ///< not allowed in the cursor's present state (Edit while AddNew is open)
     ErrUpdateWithoutEdit = 3020, ///< Update without AddNew or Edit
     ErrRecordLocked = 3260,      ///< the row is held open for editing by another copy
     ErrItemNotFound = 3265,      ///< no field of that name

@@ -39,6 +39,8 @@ public:
 
     /// Tries to take the whole file exclusively (no other copy has it open).
     /// Used by the repair; returns false when any other copy holds its shared lock.
+    /// On success the lock stays held on *fdOut until releaseExclusive; with a
+    /// null fdOut the call only probes and keeps nothing.
     static bool tryExclusive(const QString &lockFilePath, int *fdOut);
     static void releaseExclusive(int fd);
 

@@ -7,9 +7,15 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
+
+// The cursor's EOF() keeps its well-known name. <cstdio> is included first so
+// its guard keeps the C library's EOF macro (-1) from coming back later in the
+// same file; code that wants that value uses std::char_traits<char>::eof().
+#undef EOF
 
 namespace engine {
 
@@ -86,6 +92,7 @@ private:
     QString m_sql;
     Parsed m_parsed;
     QList<QVariant> m_params;
+    QList<bool> m_paramSet;
 };
 
 /// A cursor over the rows of a query.
@@ -166,6 +173,11 @@ public:
 private:
     friend class QueryDef;
     Recordset(Database &db, const QueryDef::Parsed &parsed, const QList<QVariant> &params);
+
+    void notifyBefore(Action action);
+    void notifyAfter();
+    // Drops an open Edit (releasing its record lock) or AddNew.
+    void dropPending();
 
     // Implementation state is private to Recordset.cpp.
     struct Impl;

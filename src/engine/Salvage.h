@@ -17,8 +17,13 @@ struct CompactReport {
 /// password: schema, every readable row (row ids kept), indexes and user_version.
 /// On a damaged source it saves every row that can still be read: a copy in row
 /// id order that skips a damaged range (jump ahead, then bisect back to where it
-/// ends). `destination` must not exist. Throws Error: 3031 wrong password,
-/// 3049 when not even the schema can be read, 3026 disk full, others as they come.
+/// ends). `destination` must not exist. Throws Error: 3024 no source file,
+/// 3031 wrong password, 3049 when not even the schema can be read, 3026 disk
+/// full, 3000 when `destination` exists, others as they come. A failed
+/// compaction removes the partial destination. The source is read without
+/// taking its side lock, in many short reads: a caller that needs a copy
+/// consistent with other copies' writes holds the file exclusively first (as
+/// repairDatabase does).
 CompactReport compactDatabase(const QString &source, const QString &destination, const QString &password);
 
 /// What a repair did.
@@ -36,6 +41,8 @@ struct RepairReport {
 ///  5. puts the copy in place with an atomic rename and syncs the folder.
 /// At any moment a crash leaves either the original or the repaired file at `path`.
 /// `stepHook`, when set, is called with the number of each step before it runs (for crash tests).
+/// Throws Error: 3024 no file, 3045 open elsewhere, 3049 when the copy does not
+/// check out (the original stays in place), and the errors of compactDatabase.
 RepairReport repairDatabase(const QString &path, const QString &password,
                             const std::function<void(int step)> &stepHook = {});
 

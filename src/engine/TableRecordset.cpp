@@ -1,1 +1,189 @@
-// (being written)
+#include "engine/TableRecordset.h"
+
+#include "engine/RecordLocks.h"
+
+#include <sqlite3.h>
+
+namespace engine {
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+Error noCurrentRecord()
+{
+    return Error(ErrNoCurrentRecord, QStringLiteral("No current record."));
+}
+
+Error itemNotFound(const QString &name)
+{
+    return Error(ErrItemNotFound, QStringLiteral("Item '%1' not found in this collection.").arg(name));
+}
+
+Error withoutEdit()
+{
+    return Error(ErrUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+}
+
+} // namespace
+
+TableRecordset::TableRecordset(Database &db, const QString &table) : m_db(db), m_table(table)
+{
+    m_columns = m_db.columns(table); // 3078 when there is no such table
+}
+
+TableRecordset::~TableRecordset()
+{
+    if (m_editing && m_db.isOpen())
+        m_db.locks().unlockAll(this);
+}
+
+void TableRecordset::setIndex(const QString &indexName)
+{
+    CancelUpdate();
+    Statement find = m_db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                 "AND tbl_name = ?1 COLLATE NOCASE AND name = ?2 COLLATE NOCASE"));
+    find.bind(1, m_table).bind(2, indexName);
+    if (!find.step())
+        throw itemNotFound(indexName);
+    const QString name = find.text(0);
+
+    Statement info = m_db.prepare(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(name)));
+    QStringList columns;
+    while (info.step())
+        columns << info.text(2);
+    m_index = name;
+    m_indexColumns = columns;
+    m_hasRow = false;
+    m_noMatch = true;
+}
+
+void TableRecordset::Seek(const QString &op, const QVariant &key)
+{
+    if (op.trimmed() != QLatin1String("="))
+        throw Error(ErrSyntax, QStringLiteral("Seek supports only the comparison '='."));
+    if (m_index.isEmpty() || m_indexColumns.isEmpty())
+        throw Error(ErrInternal, QStringLiteral("Operation invalid without a current index."));
+    CancelUpdate();
+
+    QStringList fields;
+    for (const QString &c : std::as_const(m_columns))
+        fields << quoted(c);
+    // INDEXED BY: the lookup is one search of the chosen index, or an error, never a scan.
+    Statement select = m_db.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 INDEXED BY %3 WHERE %4 = ?1 LIMIT 1")
+                                        .arg(fields.join(QStringLiteral(", ")), quoted(m_table), quoted(m_index),
+                                             quoted(m_indexColumns.first())));
+    select.bind(1, key);
+    m_row.clear();
+    if (!select.step()) {
+        m_hasRow = false;
+        m_noMatch = true;
+        return;
+    }
+    m_rowid = select.int64(0);
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_row.insert(m_columns.at(i).toLower(), select.value(i + 1));
+    m_hasRow = true;
+    m_noMatch = false;
+}
+
+QVariant TableRecordset::field(const QString &name) const
+{
+    if (!m_hasRow)
+        throw noCurrentRecord();
+    const QString key = name.toLower();
+    if (m_editing && m_pending.contains(key))
+        return m_pending.value(key);
+    const auto it = m_row.constFind(key);
+    if (it == m_row.constEnd())
+        throw itemNotFound(name);
+    return it.value();
+}
+
+void TableRecordset::Edit()
+{
+    if (!m_hasRow)
+        throw noCurrentRecord();
+    if (m_editing)
+        return;
+    if (!m_db.locks().tryLock(m_table, m_rowid, this))
+        throw Error(ErrRecordLocked, QStringLiteral("Could not update; currently locked by another session."));
+    try {
+        // Read again under the lock: the row may have changed since the Seek.
+        QStringList fields;
+        for (const QString &c : std::as_const(m_columns))
+            fields << quoted(c);
+        Statement select = m_db.prepare(
+            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(fields.join(QStringLiteral(", ")), quoted(m_table)));
+        select.bind(1, m_rowid);
+        if (!select.step())
+            throw Error(ErrRecordDeleted, QStringLiteral("Record is deleted."));
+        for (int i = 0; i < m_columns.size(); ++i)
+            m_row.insert(m_columns.at(i).toLower(), select.value(i));
+    } catch (...) {
+        m_db.locks().unlock(m_table, m_rowid, this);
+        throw;
+    }
+    m_pending.clear();
+    m_editing = true;
+}
+
+void TableRecordset::setField(const QString &name, const QVariant &value)
+{
+    if (!m_editing)
+        throw withoutEdit();
+    const QString key = name.toLower();
+    if (!m_row.contains(key))
+        throw itemNotFound(name);
+    m_pending.insert(key, value);
+}
+
+void TableRecordset::Update()
+{
+    if (!m_editing)
+        throw withoutEdit();
+    if (!m_pending.isEmpty()) {
+        QStringList assignments;
+        QList<QVariant> values;
+        for (const QString &c : std::as_const(m_columns)) {
+            const auto it = m_pending.constFind(c.toLower());
+            if (it == m_pending.constEnd())
+                continue;
+            assignments << quoted(c) + QStringLiteral(" = ?");
+            values << it.value();
+        }
+        WriteTransaction tx(m_db);
+        Statement update = m_db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                            .arg(quoted(m_table), assignments.join(QStringLiteral(", "))));
+        int index = 1;
+        for (const QVariant &v : std::as_const(values))
+            update.bind(index++, v);
+        update.bind(index, m_rowid);
+        update.run();
+        if (sqlite3_changes(m_db.handle()) == 0)
+            throw Error(ErrRecordDeleted, QStringLiteral("Record is deleted."));
+        tx.commit();
+        for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)
+            m_row.insert(it.key(), it.value());
+    }
+    m_pending.clear();
+    m_editing = false;
+    m_db.locks().unlock(m_table, m_rowid, this);
+}
+
+void TableRecordset::CancelUpdate()
+{
+    if (!m_editing)
+        return;
+    m_pending.clear();
+    m_editing = false;
+    if (m_db.isOpen())
+        m_db.locks().unlock(m_table, m_rowid, this);
+}
+
+} // namespace engine

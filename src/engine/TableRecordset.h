@@ -16,6 +16,10 @@ class TableRecordset {
 public:
     /// Throws 3078 when the table does not exist.
     TableRecordset(Database &db, const QString &table);
+    /// Drops an open Edit and its record lock.
+    ~TableRecordset();
+    TableRecordset(const TableRecordset &) = delete;
+    TableRecordset &operator=(const TableRecordset &) = delete;
 
     /// Chooses the index by name (an index of this table in the schema). Throws 3265 when unknown.
     void setIndex(const QString &indexName);

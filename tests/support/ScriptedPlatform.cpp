@@ -1,1 +1,91 @@
-// (being written)
+#include "support/ScriptedPlatform.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+ScriptedPlatform::ScriptedPlatform()
+{
+    setPlatform(this);
+}
+
+ScriptedPlatform::~ScriptedPlatform()
+{
+    setPlatform(nullptr);
+}
+
+int ScriptedPlatform::MsgBox(const QString &prompt, int style, const QString &title)
+{
+    messages.append({prompt, style, title});
+    if (!answers.isEmpty())
+        return answers.dequeue();
+    return (style & 0x0F) == MsgStyle::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+}
+
+bool ScriptedPlatform::ChooseFont(QFont &font, QWidget *)
+{
+    fontDialogStarts.append(font);
+    if (fontChoices.isEmpty())
+        return false;
+    font = fontChoices.dequeue();
+    return true;
+}
+
+bool ScriptedPlatform::StartDetached(const QString &program, const QStringList &arguments, QString *error)
+{
+    started.append({program, arguments});
+    if (!startSucceeds && error)
+        *error = startError;
+    return startSucceeds;
+}
+
+void ScriptedPlatform::ShowHelp(const QString &file, QWidget *)
+{
+    helpShown.append(file);
+}
+
+void ScriptedPlatform::Beep()
+{
+    ++beeps;
+}
+
+void ScriptedPlatform::SetBusyPointer(bool busy)
+{
+    pointer.append(busy);
+}
+
+QStringList ScriptedPlatform::prompts() const
+{
+    QStringList result;
+    for (const Shown &shown : messages)
+        result.append(shown.prompt);
+    return result;
+}
+
+struct TempSettings::Impl {
+    QTemporaryDir dir;
+};
+
+TempSettings::TempSettings() : d(new Impl)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, d->dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, d->dir.path());
+}
+
+TempSettings::~TempSettings()
+{
+    // Qt's own default for the user scope.
+    const QString standard = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, standard);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, standard);
+    delete d;
+}
+
+QString TempSettings::folder() const
+{
+    return d->dir.path();
+}
+
+} // namespace testsupport

@@ -35,4 +35,35 @@ QString makeDatabase(const QString &path, const QList<ZipRow> &thai, const QList
 /// text lines "ZipCode|City|State|Postoffice|Note" ("<null>" for NULL).
 QStringList readTable(const QString &path, const QString &table);
 
+/// B-tree page types (byte 0 of a page header).
+enum PageType : int { IndexInterior = 2, TableInterior = 5, IndexLeaf = 10, TableLeaf = 13 };
+
+/// One b-tree page of a database file, found by walking the tree of every table
+/// and index from its root page.
+struct PageInfo {
+    int number = 0;        ///< 1-based; the page starts at (number - 1) * pageSize in the file
+    int type = 0;          ///< a PageType
+    QString owner;         ///< the table or index the page belongs to
+    QList<qint64> rowids;  ///< row ids stored on a table leaf page
+    QList<int> children;   ///< child pages of an interior page
+    bool root = false;     ///< the root page of its table or index
+};
+
+/// Every b-tree page of the encrypted database at `path`, in page order. The
+/// pages are read from a plain copy made with the storage's page-by-page backup,
+/// so the numbers match the encrypted file exactly.
+QList<PageInfo> pageMap(const QString &path, const QString &pw = password());
+
+/// The pages of `type` that belong to `owner` (any owner when empty).
+QList<PageInfo> pagesOfType(const QString &path, int type, const QString &owner = {});
+
+/// Page size of the files the engine writes.
+constexpr int kPageSize = 1024;
+
+/// Row ids stored on `page` and on every page below it.
+QList<qint64> rowidsUnder(const QList<PageInfo> &map, int page);
+
+/// Overwrites `count` bytes at `offset` inside page `page` with a fixed pattern.
+void damagePage(const QString &path, int page, int offset = 400, int count = 64);
+
 } // namespace testsupport

@@ -1,0 +1,43 @@
+#pragma once
+
+// Private helpers of the cursor half of the engine: checked SQL names and
+// order keys that compare the way the storage orders rows.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <string>
+#include <string_view>
+
+struct sqlite3_stmt;
+
+namespace engine {
+class Database;
+
+namespace cursorsql {
+
+/// "name" with inner double quotes doubled. Only for names already checked
+/// against the schema.
+QString quoted(const QString &name);
+
+/// The table's name as the schema spells it. Throws 3078 when there is none.
+QString canonicalTable(Database &db, const QString &name);
+
+/// Index of `name` in `columns`, ignoring ASCII letter case; -1 when absent.
+int columnIndex(const QStringList &columns, const QString &name);
+
+/// How a column's text compares (its declared collating sequence).
+enum class Collation { Binary, NoCase, RTrim, Unknown };
+Collation columnCollation(Database &db, const QString &table, const QString &column);
+
+/// Appends one field of an order key, read from column `col` of a stepped statement.
+void appendKeyField(std::string &key, sqlite3_stmt *stmt, int col, Collation collation);
+/// Appends one field of an order key from a value.
+void appendKeyField(std::string &key, const QVariant &value, Collation collation);
+/// Compares two order keys as the storage's ORDER BY does: NULL first, then
+/// numbers, then text by the column's collation, then blobs.
+int compareKeys(std::string_view a, std::string_view b);
+
+} // namespace cursorsql
+} // namespace engine

@@ -1,0 +1,100 @@
+#include "labels/LabelTable.h"
+
+#include "engine/Database.h"
+#include "engine/Statement.h"
+#include "engine/TableRecordset.h"
+
+namespace {
+const QString kTable = QStringLiteral("FormLabel");
+const QString kIndex = QStringLiteral("ID");
+const QString kEnglish = QStringLiteral("English");
+const QString kOther = QStringLiteral("Other");
+const QString kFontSize = QStringLiteral("FontSize");
+} // namespace
+
+LabelTable::LabelTable(engine::Database &db) : m_db(db), m_table(std::make_unique<engine::TableRecordset>(db, kTable))
+{
+    m_table->setIndex(kIndex);
+}
+
+LabelTable::~LabelTable() = default;
+
+QString LabelTable::word(const QString &id, const QString &language)
+{
+    m_table->Seek(QStringLiteral("="), id);
+    if (m_table->NoMatch())
+        return QStringLiteral(" ");
+    return m_table->field(language == QLatin1String("E") ? kEnglish : kOther).toString();
+}
+
+QString LabelTable::language()
+{
+    m_table->Seek(QStringLiteral("="), QStringLiteral("Lang"));
+    if (m_table->NoMatch())
+        return QStringLiteral("E");
+    const QVariant code = m_table->field(kEnglish);
+    if (code.isNull() || code.toString().isEmpty())
+        return QStringLiteral("E");
+    return code.toString();
+}
+
+QFont LabelTable::font(const QFont &base)
+{
+    QFont result = base;
+    m_table->Seek(QStringLiteral("="), QStringLiteral("Font"));
+    if (m_table->NoMatch())
+        return result;
+    const QVariant face = m_table->field(kEnglish);
+    if (!face.isNull() && !face.toString().isEmpty())
+        result.setFamily(face.toString());
+    bool ok = false;
+    const double size = m_table->field(kFontSize).toDouble(&ok);
+    if (ok && size > 0)
+        result.setPointSizeF(size);
+    return result;
+}
+
+QString LabelTable::fontFace()
+{
+    m_table->Seek(QStringLiteral("="), QStringLiteral("Font"));
+    if (m_table->NoMatch())
+        return {};
+    return m_table->field(kEnglish).toString();
+}
+
+void LabelTable::storeLanguage(const QString &code)
+{
+    storeSetting(QStringLiteral("Lang"), {{kEnglish, code}});
+}
+
+void LabelTable::storeFont(const QString &face, double size)
+{
+    // The row has always held a single-precision size.
+    storeSetting(QStringLiteral("Font"), {{kEnglish, face}, {kFontSize, double(static_cast<float>(size))}});
+}
+
+void LabelTable::storeSetting(const QString &id, const QList<std::pair<QString, QVariant>> &fields)
+{
+    m_table->Seek(QStringLiteral("="), id);
+    if (m_table->NoMatch()) {
+        // A database without the row would forget the choice at the next start.
+        engine::Statement insert = m_db.prepare(QStringLiteral("INSERT INTO FormLabel (ID) VALUES (?1)"));
+        insert.bind(1, id);
+        insert.run();
+        m_table->Seek(QStringLiteral("="), id);
+    }
+    m_table->Edit();
+    try {
+        for (const auto &[name, value] : fields)
+            m_table->setField(name, value);
+        m_table->Update();
+    } catch (...) {
+        m_table->CancelUpdate();
+        throw;
+    }
+}
+
+engine::TableRecordset &LabelTable::table()
+{
+    return *m_table;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <utility>
+#include <memory>
+
+namespace engine {
+class Database;
+class TableRecordset;
+} // namespace engine
+
+/// The label table FormLabel, open on its index "ID" for the life of the
+/// main window: every text of the interface by key, and the two setting rows
+/// "Lang" and "Font".
+class LabelTable {
+public:
+    /// Opens FormLabel on `db` (which must outlive this object).
+    /// Throws engine::Error 3078 when there is no such table, 3265 without index "ID".
+    explicit LabelTable(engine::Database &db);
+    ~LabelTable();
+    LabelTable(const LabelTable &) = delete;
+    LabelTable &operator=(const LabelTable &) = delete;
+
+    /// The text of `id`: field English when `language` is exactly "E", else Other,
+    /// as stored. One index seek per call; " " when the key has no row.
+    QString word(const QString &id, const QString &language);
+
+    /// The language code of row "Lang"; "E" when the row is missing or empty.
+    QString language();
+
+    /// `base` with the face and size of row "Font"; a missing row, or a missing
+    /// face or size in it, leaves that part of `base` as it is.
+    QFont font(const QFont &base);
+
+    /// The face name stored in row "Font", as stored; empty when the row or its face is missing.
+    QString fontFace();
+
+    /// Stores `code` in field English of row "Lang": Seek, Edit, assign, Update.
+    /// A missing row is added. Engine errors go to the caller (3260 while another
+    /// copy holds the row, 3218 busy, 3026 disk full, ...).
+    void storeLanguage(const QString &code);
+
+    /// Stores `face` in field English and `size` (single precision) in FontSize
+    /// of row "Font", in the same way as storeLanguage.
+    void storeFont(const QString &face, double size);
+
+    /// The open table, for the commands that write the setting rows.
+    engine::TableRecordset &table();
+
+private:
+    void storeSetting(const QString &id, const QList<std::pair<QString, QVariant>> &fields);
+
+    engine::Database &m_db;
+    std::unique_ptr<engine::TableRecordset> m_table;
+};

@@ -1,0 +1,49 @@
+#include "mainwindow/BannerPicture.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+BannerPicture::BannerPicture(QWidget *parent) : QWidget(parent)
+{
+    // The strip sets the height; the picture fills it.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAutoFillBackground(true);
+}
+
+void BannerPicture::setPixmap(const QPixmap &pixmap)
+{
+    m_pixmap = pixmap;
+    update();
+}
+
+QSize BannerPicture::sizeHint() const
+{
+    return m_pixmap.isNull() ? QSize(629, 88) : m_pixmap.size();
+}
+
+void BannerPicture::paintEvent(QPaintEvent *)
+{
+    if (m_pixmap.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The whole height of the picture fits the strip; a frame narrower than
+    // the picture cuts its right end, as it always did.
+    const int width = qRound(double(m_pixmap.width()) * height() / m_pixmap.height());
+    painter.drawPixmap(QRect(0, 0, width, height()), m_pixmap);
+}
+
+void BannerPicture::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    QWidget::mousePressEvent(event);
+}
+
+void BannerPicture::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    QWidget::mouseReleaseEvent(event);
+    if (click)
+        emit clicked();
+}

@@ -1,0 +1,272 @@
+#include "mainwindow/frmMain.h"
+
+#include "about/frmAbout.h"
+#include "app/Globals.h"
+#include "app/Platform.h"
+#include "app/Settings.h"
+#include "app/ShellStart.h"
+#include "app/Twips.h"
+#include "labels/LabelTable.h"
+#include "mainwindow/BannerPicture.h"
+#include "mainwindow/Placement.h"
+#include "mainwindow/RecordChild.h"
+#include "resources/Resources.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+std::function<QWidget *()> &childFactory()
+{
+    static std::function<QWidget *()> factory;
+    return factory;
+}
+
+constexpr double kBannerHeightTwips = 1104;
+constexpr int kBannerIntervalMs = 3000;
+constexpr int kBannerCount = 14;
+
+} // namespace
+
+frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Velmora provided to you by Kestrin Accounting"));
+    setWindowIcon(programIcon());
+    // The toolbars stay where they are: nothing offers to hide or move them.
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(m_mdiArea);
+
+    buildMenus();
+    buildBanner();
+    buildToolBar();
+
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("sbStatusBar"));
+    setStatusBar(status);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(m_timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+
+    // The Record menu's shortcuts against the key bindings of the child's fields.
+    qApp->installEventFilter(this);
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::setChildFactory(std::function<QWidget *()> factory)
+{
+    childFactory() = std::move(factory);
+}
+
+// The load runs when the frame is first shown, not when it is made: Main
+// resets the record-child count between the two.
+void frmMain::setVisible(bool visible)
+{
+    if (visible && !m_loaded) {
+        m_loaded = true;
+        Form_Load();
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void frmMain::Form_Load()
+{
+    restorePlacement();
+    OpenFormLabelFile();
+    MenuLabel();
+    OpenZipCodeWindow();
+    statusBar()->hide();
+    miBanner = 1;
+    m_timer1->start(kBannerIntervalMs);
+}
+
+void frmMain::OpenZipCodeWindow()
+{
+    platform().SetBusyPointer(true);
+    AddToolBar();
+    QWidget *child = childFactory() ? childFactory()() : nullptr;
+    if (!child)
+        return;
+    child->setWindowTitle(GetWord(QStringLiteral("T2900")));
+    QMdiSubWindow *sub = m_mdiArea->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    m_mdiArea->setActiveSubWindow(sub);
+    m_mdiArea->cascadeSubWindows();
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    if (!Form_QueryUnload()) {
+        event->ignore();
+        return;
+    }
+    Form_Unload();
+    event->accept();
+}
+
+bool frmMain::Form_QueryUnload()
+{
+    mnuRecordClose_Click();
+    if (giToolbarCount > 0) {
+        platform().MsgBox(GetWord(QStringLiteral("ER17")), MsgStyle::Critical);
+        return false;
+    }
+    return true;
+}
+
+void frmMain::Form_Unload()
+{
+    m_unloaded = true;
+    m_timer1->stop();
+    if (!isMinimized())
+        savePlacement();
+    SaveSetting(QStringLiteral("DataBaseZ"), gcDatabasePath);
+    m_labels.reset();
+    if (goDatabase)
+        goDatabase->close();
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && giToolbarCount == 0)
+        SetToolbarButtons(false);
+}
+
+void frmMain::restorePlacement()
+{
+    const Placement p = Placement::read();
+    const QScreen *s = screen();
+    const double dpiX = s->logicalDotsPerInchX();
+    const double dpiY = s->logicalDotsPerInchY();
+    move(twips::toPixels(p.left, dpiX), twips::toPixels(p.top, dpiY));
+    resize(twips::toPixels(p.width, dpiX), twips::toPixels(p.height, dpiY));
+}
+
+void frmMain::savePlacement()
+{
+    const QScreen *s = screen();
+    const double dpiX = s->logicalDotsPerInchX();
+    const double dpiY = s->logicalDotsPerInchY();
+    Placement p;
+    p.left = static_cast<float>(twips::fromPixels(x(), dpiX));
+    p.top = static_cast<float>(twips::fromPixels(y(), dpiY));
+    p.width = static_cast<float>(twips::fromPixels(width(), dpiX));
+    p.height = static_cast<float>(twips::fromPixels(height(), dpiY));
+    p.write();
+}
+
+void frmMain::mnuFileExit_Click()
+{
+    close();
+}
+
+void frmMain::mnuHelpContents_Click()
+{
+    try {
+        platform().ShowHelp(mcHelpFile, this);
+    } catch (const std::exception &error) {
+        platform().MsgBox(QString::fromStdString(error.what()));
+    }
+}
+
+void frmMain::mnuHelpAbout_Click()
+{
+    frmAbout box(this);
+    box.exec();
+}
+
+// ---- Banner ----
+
+void frmMain::buildBanner()
+{
+    auto *strip = new QWidget;
+    strip->setObjectName(QStringLiteral("bannerStrip"));
+    auto *layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_picture1 = new BannerPicture(strip);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    m_picture2 = new BannerPicture(strip);
+    m_picture2->setObjectName(QStringLiteral("Picture2"));
+    for (BannerPicture *picture : {m_picture1, m_picture2}) {
+        picture->setCursor(bannerCursor());
+        picture->setAccessibleName(QStringLiteral("Banner"));
+        layout->addWidget(picture);
+    }
+    m_picture1->setPixmap(bannerPicture(false, 0));
+    m_picture2->setPixmap(bannerPicture(true, 0));
+    m_picture2->hide();
+    for (int i = 0; i < kBannerCount; ++i) {
+        m_image1[i] = bannerPicture(false, i + 1);
+        m_image2[i] = bannerPicture(true, i + 1);
+    }
+    connect(m_picture1, &BannerPicture::clicked, this, &frmMain::Picture1_Click);
+
+    const int height = twips::toPixels(kBannerHeightTwips, screen()->logicalDotsPerInchY());
+    strip->setFixedHeight(height);
+    strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("bannerBar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->layout()->setContentsMargins(0, 0, 0, 0);
+    bar->layout()->setSpacing(0);
+    bar->addWidget(strip);
+    addToolBar(Qt::TopToolBarArea, bar);
+    addToolBarBreak(Qt::TopToolBarArea);
+}
+
+void frmMain::Timer1_Timer()
+{
+    if (gcLanguage == QLatin1String("E"))
+        NextEnglishBanner();
+    else
+        NextOtherBanner();
+}
+
+void frmMain::NextOtherBanner()
+{
+    miBanner = static_cast<qint16>(miBanner + 1);
+    if (miBanner == kBannerCount)
+        miBanner = 0;
+    m_picture2->hide();
+    m_picture1->show();
+    m_picture1->setPixmap(m_image1[miBanner]);
+}
+
+void frmMain::NextEnglishBanner()
+{
+    miBanner = static_cast<qint16>(miBanner + 1);
+    if (miBanner == kBannerCount)
+        miBanner = 0;
+    m_picture1->hide();
+    m_picture2->show();
+    m_picture2->setPixmap(m_image2[miBanner]);
+}
+
+void frmMain::Picture1_Click()
+{
+    ShellStart(WebHost() + QStringLiteral("/tdownload.htm"));
+}

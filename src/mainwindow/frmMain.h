@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+class BannerPicture;
+class LabelTable;
+class QKeyEvent;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class QToolBar;
+class RecordChild;
+
+/// The program's frame: menus, the rotating banner, the record toolbar and the
+/// one postal-code child window. It owns the label table, answers every text
+/// request by key, routes the record commands to the active child and keeps
+/// their enabled states in step with the child's editing state.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    /// How the postal-code child window is made; nullptr or an empty factory
+    /// makes the frame open no child.
+    static void setChildFactory(std::function<QWidget *()> factory);
+
+    // Labels.
+    /// Opens the label table of goDatabase and reads from it the shared font,
+    /// the language code (into gcLanguage), the language check marks and the
+    /// help file. Engine errors (3078, 3265) go to the caller.
+    void OpenFormLabelFile();
+    /// The text of `id` in the current language, as stored; " " when the key has no row.
+    QString GetWord(const QString &id);
+    /// Captions every keyed menu item and the banner tooltips from the label table.
+    void MenuLabel();
+    /// The label table (for the commands that rewrite its setting rows); null before OpenFormLabelFile.
+    LabelTable *labelTable() const { return m_labels.get(); }
+
+    QFont mvFont;       ///< the shared font of the child windows
+    QString mcHelpFile; ///< help file of the current language
+
+    // Record commands.
+    /// A child that takes record commands has opened: the first one shows the
+    /// Record menu and enables the record buttons.
+    void AddToolBar();
+    /// Such a child has closed: the last one disables the record buttons and hides the Record menu.
+    void RemoveToolBar();
+    /// Sets the enabled state of every record command from the mode word, the
+    /// position flags and the active child's editing flags.
+    void TbrRefresh(const QString &tcCondition, bool bof, bool eof, bool recur);
+    /// Asks the active child to close, when it takes record commands.
+    void mnuRecordClose_Click();
+    /// The toolbar button with `key` was clicked; every error of the command is ignored.
+    void tbToolBar_ButtonClick(const QString &key);
+
+    QMdiArea *mdiArea() const { return m_mdiArea; }
+    /// The active child window when it offers the record commands, else null.
+    RecordChild *activeRecordChild() const;
+    /// Index (0 to 13) of the banner picture shown last.
+    int bannerIndex() const { return miBanner; }
+
+public slots:
+    void mnuRecordFirst_Click();
+    void mnuRecordPrevious_Click();
+    void mnuRecordNext_Click();
+    void mnuRecordLast_Click();
+    void mnuRecordNew_Click();
+    void mnuRecordRestore_Click();
+    void mnuRecordSave_Click();
+    void mnuRecordCorrect_Click();
+    void mnuRecordDelete_Click();
+    void mnuFileLanguageEnglish_Click();
+    void mnuFileLanguageOther_Click();
+    void mnuDefaultFonts_Click();
+    void mnuFileExit_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpAbout_Click();
+    void Timer1_Timer();
+    void Picture1_Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void setVisible(bool visible) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildBanner();
+    void buildToolBar();
+    QAction *menuAction(const char *name) const;
+    QAction *button(const QString &key) const;
+
+    void Form_Load();
+    bool Form_QueryUnload();
+    void Form_Unload();
+    void OpenZipCodeWindow();
+    void SetToolbarButtons(bool enabled);
+    void runRecordCommand(void (RecordChild::*command)());
+    void NextOtherBanner();
+    void NextEnglishBanner();
+    void switchLanguage(const QString &code);
+    bool isRecordShortcut(const QKeyEvent *key) const;
+
+    void restorePlacement();
+    void savePlacement();
+
+    std::unique_ptr<LabelTable> m_labels;
+    QMdiArea *m_mdiArea = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QMenu *m_recordMenu = nullptr;
+    QHash<QString, QAction *> m_menuItems;
+    QHash<QString, QAction *> m_buttons;
+    BannerPicture *m_picture1 = nullptr;
+    BannerPicture *m_picture2 = nullptr;
+    std::array<QPixmap, 14> m_image1;
+    std::array<QPixmap, 14> m_image2;
+    QTimer *m_timer1 = nullptr;
+    qint16 miBanner = 0;
+    /// Point size the font dialog reported last in this run (it opens with it).
+    double m_fontDialogSize = 8;
+    bool m_loaded = false;
+    bool m_unloaded = false;
+};

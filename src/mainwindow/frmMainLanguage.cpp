@@ -1,0 +1,79 @@
+// The frame's language and font commands: both write a setting row of the
+// label table and make the open child follow.
+#include "mainwindow/frmMain.h"
+
+#include "app/Globals.h"
+#include "app/Platform.h"
+#include "engine/Error.h"
+#include "labels/LabelTable.h"
+#include "mainwindow/RecordChild.h"
+
+#include <QAction>
+
+void frmMain::mnuFileLanguageEnglish_Click()
+{
+    switchLanguage(QStringLiteral("E"));
+}
+
+void frmMain::mnuFileLanguageOther_Click()
+{
+    switchLanguage(QStringLiteral("O"));
+}
+
+// Runs every step also when `code` is already the language: the row is
+// rewritten, the menus captioned again and the child reloaded.
+void frmMain::switchLanguage(const QString &code)
+{
+    if (!m_labels)
+        return;
+    const QString previous = gcLanguage;
+    gcLanguage = code;
+    try {
+        m_labels->storeLanguage(code);
+    } catch (const engine::Error &error) {
+        // Nothing has changed on screen yet: keep the language the window shows.
+        gcLanguage = previous;
+        platform().MsgBox(error.description());
+        return;
+    }
+
+    const bool english = code == QLatin1String("E");
+    menuAction("mnuFileLanguageEnglish")->setChecked(english);
+    menuAction("mnuFileLanguageOther")->setChecked(!english);
+    mcHelpFile = ProgramFolder().trimmed()
+                 + (english ? QStringLiteral("/HELP/VelmoraE.html") : QStringLiteral("/HELP/Velmora.html"));
+    MenuLabel();
+    if (RecordChild *child = activeRecordChild())
+        child->LoadData();
+}
+
+void frmMain::mnuDefaultFonts_Click()
+{
+    if (!m_labels)
+        return;
+    // The dialog opens on the stored face and on the size it reported last.
+    QFont font = mvFont;
+    const QString storedFace = m_labels->fontFace().trimmed();
+    font.setFamily(storedFace.isEmpty() ? mvFont.family() : storedFace);
+    font.setPointSizeF(m_fontDialogSize);
+    if (!platform().ChooseFont(font, this))
+        return;
+
+    const QString face = font.family();
+    const double size = font.pointSizeF() > 0 ? font.pointSizeF() : m_fontDialogSize;
+    m_fontDialogSize = size;
+    const QFont previous = mvFont;
+    mvFont.setFamily(face);
+    mvFont.setPointSizeF(size);
+    try {
+        m_labels->storeFont(face, size);
+    } catch (const engine::Error &error) {
+        // Nothing has changed on screen yet: keep the font the window shows.
+        mvFont = previous;
+        platform().MsgBox(error.description());
+        return;
+    }
+    MenuLabel();
+    if (RecordChild *child = activeRecordChild())
+        child->LoadLabel();
+}

@@ -1,0 +1,198 @@
+// The frame's menus and everything it reads from the label table.
+#include "mainwindow/frmMain.h"
+
+#include "app/Globals.h"
+#include "engine/Error.h"
+#include "labels/LabelTable.h"
+#include "mainwindow/BannerPicture.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+struct MenuItem {
+    const char *name;
+    const char *caption; ///< nullptr for a separator
+    const char *shortcut;
+    bool hidden;
+};
+
+// Captions shown until MenuLabel replaces the keyed ones.
+// File > Language is built apart, with its two check items.
+constexpr MenuItem kFileItems[] = {
+    {"mnuDefaultFonts", "&Fonts", nullptr, false},
+    {"mnuFileBar00", nullptr, nullptr, false},
+    {"mnuFileExit", "E&xit", nullptr, false},
+};
+
+constexpr MenuItem kRecordItems[] = {
+    {"mnuRecordFirst", "First", "Ctrl+W", false},
+    {"mnuRecordPrevious", "Previous", "Ctrl+E", false},
+    {"mnuRecordNext", "Next", "Ctrl+R", false},
+    {"mnuRecordLast", "Last", "Ctrl+T", false},
+    {"mnuRecord0", nullptr, nullptr, false},
+    {"mnuRecordNew", "New", "Ctrl+N", false},
+    {"mnuRecordRestore", "Restore", "Ctrl+U", false},
+    {"mnuRecordSave", "Save", "Ctrl+S", false},
+    {"mnuRecord1", nullptr, nullptr, false},
+    {"mnuRecordCorrect", "Edit", "Ctrl+A", false},
+    {"mnuRecordDelete", "Delete", nullptr, false},
+    {"mnuRecord2", nullptr, nullptr, true},
+    {"mnuRecordClose", "Close", "Ctrl+F4", true},
+};
+
+constexpr MenuItem kHelpItems[] = {
+    {"mnuHelpContents", "&Contents", nullptr, false},
+    {"mnuHelpSearchForHelpOn", "&Search For Help On...", nullptr, true},
+    {"mnuHelpBar0", nullptr, nullptr, false},
+    {"mnuHelpAbout", "&About ", nullptr, false},
+};
+
+// Record-menu items whose shortcuts win over the text fields' own key bindings.
+constexpr const char *kRecordShortcutItems[] = {
+    "mnuRecordFirst", "mnuRecordPrevious", "mnuRecordNext",    "mnuRecordLast",
+    "mnuRecordNew",   "mnuRecordRestore",  "mnuRecordSave",    "mnuRecordCorrect",
+};
+
+// The keyed captions, in the order MenuLabel sets them.
+constexpr std::pair<const char *, const char *> kCaptionKeys[] = {
+    {"mnuFile", "MF000"},          {"mnuFileExit", "MF999"},      {"mnuRecord", "MR000"},
+    {"mnuRecordFirst", "MR100"},   {"mnuRecordPrevious", "MR200"}, {"mnuRecordNext", "MR300"},
+    {"mnuRecordLast", "MR400"},    {"mnuRecordNew", "MR500"},     {"mnuRecordRestore", "MR600"},
+    {"mnuRecordSave", "MR700"},    {"mnuRecordCorrect", "MR800"}, {"mnuRecordDelete", "MR900"},
+    {"mnuHelp", "MH000"},          {"mnuHelpContents", "MH100"},  {"mnuHelpAbout", "MH300"},
+};
+
+} // namespace
+
+void frmMain::buildMenus()
+{
+    auto addMenu = [this](QWidget *owner, const char *name, const char *caption) {
+        auto *menu = new QMenu(QString::fromUtf8(caption), owner);
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(name));
+        m_menuItems.insert(QString::fromLatin1(name), menu->menuAction());
+        return menu;
+    };
+    auto addItems = [this](QMenu *menu, const auto &items) {
+        for (const MenuItem &item : items) {
+            QAction *action = item.caption ? menu->addAction(QString::fromUtf8(item.caption)) : menu->addSeparator();
+            action->setObjectName(QString::fromLatin1(item.name));
+            if (item.shortcut)
+                action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+            action->setVisible(!item.hidden);
+            m_menuItems.insert(QString::fromLatin1(item.name), action);
+        }
+    };
+
+    QMenu *file = addMenu(this, "mnuFile", "&File");
+    QMenu *language = addMenu(file, "mnuFileLanguage", "&Language");
+    for (const auto &[name, caption] : {std::pair{"mnuFileLanguageEnglish", "&English"},
+                                        std::pair{"mnuFileLanguageOther", "&Thai"}}) {
+        QAction *action = language->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        m_menuItems.insert(QString::fromLatin1(name), action);
+    }
+    file->addMenu(language);
+    addItems(file, kFileItems);
+    menuBar()->addMenu(file);
+
+    m_recordMenu = addMenu(this, "mnuRecord", "&Record");
+    addItems(m_recordMenu, kRecordItems);
+    menuBar()->addMenu(m_recordMenu);
+    m_recordMenu->menuAction()->setVisible(false);
+
+    QMenu *help = addMenu(this, "mnuHelp", "&Help");
+    addItems(help, kHelpItems);
+    menuBar()->addMenu(help);
+
+    connect(menuAction("mnuFileLanguageEnglish"), &QAction::triggered, this, &frmMain::mnuFileLanguageEnglish_Click);
+    connect(menuAction("mnuFileLanguageOther"), &QAction::triggered, this, &frmMain::mnuFileLanguageOther_Click);
+    connect(menuAction("mnuDefaultFonts"), &QAction::triggered, this, &frmMain::mnuDefaultFonts_Click);
+    connect(menuAction("mnuFileExit"), &QAction::triggered, this, &frmMain::mnuFileExit_Click);
+    connect(menuAction("mnuHelpContents"), &QAction::triggered, this, &frmMain::mnuHelpContents_Click);
+    connect(menuAction("mnuHelpAbout"), &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
+    const std::pair<const char *, void (frmMain::*)()> recordCommands[] = {
+        {"mnuRecordFirst", &frmMain::mnuRecordFirst_Click},
+        {"mnuRecordPrevious", &frmMain::mnuRecordPrevious_Click},
+        {"mnuRecordNext", &frmMain::mnuRecordNext_Click},
+        {"mnuRecordLast", &frmMain::mnuRecordLast_Click},
+        {"mnuRecordNew", &frmMain::mnuRecordNew_Click},
+        {"mnuRecordRestore", &frmMain::mnuRecordRestore_Click},
+        {"mnuRecordSave", &frmMain::mnuRecordSave_Click},
+        {"mnuRecordCorrect", &frmMain::mnuRecordCorrect_Click},
+        {"mnuRecordDelete", &frmMain::mnuRecordDelete_Click},
+        {"mnuRecordClose", &frmMain::mnuRecordClose_Click},
+    };
+    for (const auto &[name, slot] : recordCommands)
+        connect(menuAction(name), &QAction::triggered, this, slot);
+}
+
+QAction *frmMain::menuAction(const char *name) const
+{
+    return m_menuItems.value(QString::fromLatin1(name));
+}
+
+void frmMain::OpenFormLabelFile()
+{
+    if (!goDatabase || !goDatabase->isOpen())
+        throw engine::Error(engine::ErrInternal, QStringLiteral("The database is not open."));
+    m_labels = std::make_unique<LabelTable>(*goDatabase);
+    mvFont = m_labels->font(mvFont);
+    gcLanguage = m_labels->language();
+
+    const bool english = gcLanguage == QLatin1String("E");
+    menuAction("mnuFileLanguageEnglish")->setChecked(english);
+    menuAction("mnuFileLanguageOther")->setChecked(!english);
+    mcHelpFile = ProgramFolder() + (english ? QStringLiteral("/HELP/VelmoraE.html") : QStringLiteral("/HELP/Velmora.html"));
+}
+
+QString frmMain::GetWord(const QString &id)
+{
+    // Only after the unload, when the table is closed, is there none.
+    if (!m_labels)
+        return QStringLiteral(" ");
+    return m_labels->word(id, gcLanguage);
+}
+
+void frmMain::MenuLabel()
+{
+    for (const auto &[name, key] : kCaptionKeys)
+        menuAction(name)->setText(GetWord(QString::fromLatin1(key)));
+    for (BannerPicture *picture : {m_picture1, m_picture2}) {
+        const QString tip = GetWord(QStringLiteral("HZ008"));
+        picture->setToolTip(tip);
+        if (!tip.trimmed().isEmpty())
+            picture->setAccessibleName(tip.trimmed());
+    }
+}
+
+// A focused text field claims Ctrl+A, Ctrl+E, Ctrl+U, ... for itself (select
+// all, end of line, ...). In this window those keys are the Record menu's, as
+// the toolbar tooltips promise, so the field's claim is refused while the
+// menu item can run; when it cannot, the field keeps its own binding.
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this && isRecordShortcut(static_cast<QKeyEvent *>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMain::isRecordShortcut(const QKeyEvent *key) const
+{
+    if (!m_recordMenu->menuAction()->isVisible())
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    for (const char *name : kRecordShortcutItems) {
+        const QAction *item = menuAction(name);
+        if (item->isEnabled() && item->isVisible() && item->shortcut() == pressed)
+            return true;
+    }
+    return false;
+}

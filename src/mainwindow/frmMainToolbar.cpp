@@ -1,0 +1,196 @@
+// The record toolbar, the routing of the record commands to the active child,
+// and their enabled states.
+#include "mainwindow/frmMain.h"
+
+#include "app/Globals.h"
+#include "mainwindow/CommandStates.h"
+#include "mainwindow/RecordChild.h"
+#include "resources/Resources.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+
+namespace {
+
+struct Button {
+    const char *key;   ///< nullptr for a separator
+    int image;
+    const char *caption;
+    const char *tooltip;
+};
+
+constexpr Button kButtons[] = {
+    {nullptr, 0, nullptr, nullptr},
+    {"First", 11, "First", "First Ctrl+W"},
+    {"Previous", 12, "Previous", "Previous Ctrl+E"},
+    {"Next", 13, "Next", "Next Ctrl+R"},
+    {"Last", 14, "Last", "Last Ctrl+T"},
+    {nullptr, 0, nullptr, nullptr},
+    {"New", 15, "New", "New Ctrl+N"},
+    {"Restore", 16, "Restore", "Restore Ctrl+U"},
+    {"Save", 17, "Save", "Save Ctrl+S"},
+    {nullptr, 0, nullptr, nullptr},
+    {"Correct", 18, "Edit", "Edit Ctrl+A"},
+    {"Delete", 19, "Delete", "Delete"},
+    {nullptr, 0, nullptr, nullptr},
+    {"Close", 20, "Close", "Close Ctrl+F4"},
+    {"SaveRecurring", 21, "Save Recurring", "Save Recurring"},
+    {"UseRecurring", 22, "Use Recurring", "Use Recurring"},
+};
+
+// The order in which SetToolbarButtons sets them.
+constexpr const char *kAllButtons[] = {"First", "Previous", "Next", "Last", "Save", "Restore",
+                                       "New", "Correct", "Delete", "Close", "SaveRecurring", "UseRecurring"};
+
+} // namespace
+
+void frmMain::buildToolBar()
+{
+    m_toolBar = new QToolBar(QStringLiteral("Record"), this);
+    m_toolBar->setObjectName(QStringLiteral("tbToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setIconSize(QSize(24, 22));
+    for (const Button &b : kButtons) {
+        if (!b.key) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromLatin1(b.key);
+        QAction *action = m_toolBar->addAction(toolbarIcon(b.image), QString::fromLatin1(b.caption));
+        action->setObjectName(QStringLiteral("tbr") + key);
+        action->setProperty("key", key);
+        action->setToolTip(QString::fromLatin1(b.tooltip));
+        connect(action, &QAction::triggered, this, [this, key] { tbToolBar_ButtonClick(key); });
+        m_buttons.insert(key, action);
+    }
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+}
+
+QAction *frmMain::button(const QString &key) const
+{
+    return m_buttons.value(key);
+}
+
+RecordChild *frmMain::activeRecordChild() const
+{
+    // The current sub-window is the active one whenever the program is, and
+    // stays known while another program has the focus.
+    const QMdiSubWindow *sub = m_mdiArea->currentSubWindow();
+    return sub ? dynamic_cast<RecordChild *>(sub->widget()) : nullptr;
+}
+
+void frmMain::AddToolBar()
+{
+    if (giToolbarCount == 0) {
+        m_recordMenu->menuAction()->setVisible(true);
+        SetToolbarButtons(true);
+    }
+    giToolbarCount = static_cast<qint16>(giToolbarCount + 1);
+}
+
+void frmMain::RemoveToolBar()
+{
+    giToolbarCount = static_cast<qint16>(giToolbarCount - 1);
+    if (giToolbarCount == 0) {
+        SetToolbarButtons(false);
+        m_recordMenu->menuAction()->setVisible(false);
+    }
+}
+
+void frmMain::SetToolbarButtons(bool enabled)
+{
+    for (const char *key : kAllButtons)
+        button(QString::fromLatin1(key))->setEnabled(enabled);
+}
+
+void frmMain::runRecordCommand(void (RecordChild::*command)())
+{
+    if (m_toolBar->isHidden())
+        return;
+    RecordChild *child = activeRecordChild();
+    if (child && child->mbToolbar())
+        (child->*command)();
+}
+
+void frmMain::mnuRecordFirst_Click() { runRecordCommand(&RecordChild::tbrFirst); }
+void frmMain::mnuRecordPrevious_Click() { runRecordCommand(&RecordChild::tbrPrevious); }
+void frmMain::mnuRecordNext_Click() { runRecordCommand(&RecordChild::tbrNext); }
+void frmMain::mnuRecordLast_Click() { runRecordCommand(&RecordChild::tbrLast); }
+void frmMain::mnuRecordNew_Click() { runRecordCommand(&RecordChild::tbrAddnew); }
+void frmMain::mnuRecordRestore_Click() { runRecordCommand(&RecordChild::tbrRestore); }
+void frmMain::mnuRecordSave_Click() { runRecordCommand(&RecordChild::tbrSave); }
+void frmMain::mnuRecordCorrect_Click() { runRecordCommand(&RecordChild::tbrCorrect); }
+void frmMain::mnuRecordDelete_Click() { runRecordCommand(&RecordChild::tbrDelete); }
+
+void frmMain::mnuRecordClose_Click()
+{
+    RecordChild *child = activeRecordChild();
+    if (child && child->mbToolbar())
+        child->tbrClose();
+}
+
+void frmMain::tbToolBar_ButtonClick(const QString &key)
+{
+    const std::pair<const char *, void (frmMain::*)()> routes[] = {
+        {"First", &frmMain::mnuRecordFirst_Click},     {"Previous", &frmMain::mnuRecordPrevious_Click},
+        {"Next", &frmMain::mnuRecordNext_Click},       {"Last", &frmMain::mnuRecordLast_Click},
+        {"New", &frmMain::mnuRecordNew_Click},         {"Restore", &frmMain::mnuRecordRestore_Click},
+        {"Save", &frmMain::mnuRecordSave_Click},       {"Correct", &frmMain::mnuRecordCorrect_Click},
+        {"Delete", &frmMain::mnuRecordDelete_Click},   {"Close", &frmMain::mnuRecordClose_Click},
+    };
+    // A failed toolbar command leaves only the messages the child shows itself.
+    try {
+        for (const auto &[name, command] : routes) {
+            if (key == QLatin1String(name)) {
+                (this->*command)();
+                return;
+            }
+        }
+    } catch (...) {
+    }
+}
+
+void frmMain::TbrRefresh(const QString &tcCondition, bool bof, bool eof, bool recur)
+{
+    // Only an active child asks; one that is still being built before it is
+    // shown has no flags to read yet, and its activation refreshes again.
+    const RecordChild *child = activeRecordChild();
+    if (!child)
+        return;
+
+    CommandInput in;
+    in.mode = tcCondition;
+    in.bof = bof;
+    in.eof = eof;
+    in.recur = recur;
+    in.allowAddNew = child->mbAllowAddNewFlag();
+    in.allowDelete = child->mbAllowDeleteFlag();
+    in.edit = child->mbEditFlag();
+    in.addNew = child->mbAddNewFlag();
+    in.allowEdit = child->mbAllowEditFlag();
+    const CommandStates s = commandStates(in);
+
+    const auto set = [this](const char *buttonKey, const char *item, bool enabled, bool itemFirst) {
+        QAction *b = button(QString::fromLatin1(buttonKey));
+        QAction *m = item ? menuAction(item) : nullptr;
+        if (itemFirst && m)
+            m->setEnabled(enabled);
+        b->setEnabled(enabled);
+        if (!itemFirst && m)
+            m->setEnabled(enabled);
+    };
+    set("First", "mnuRecordFirst", s.first, false);
+    set("Previous", "mnuRecordPrevious", s.previous, false);
+    set("Next", "mnuRecordNext", s.next, false);
+    set("Last", "mnuRecordLast", s.last, false);
+    set("New", "mnuRecordNew", s.addNew, false);
+    set("Save", "mnuRecordSave", s.save, false);
+    set("Restore", "mnuRecordRestore", s.restore, false);
+    set("Correct", "mnuRecordCorrect", s.correct, true);
+    set("Delete", "mnuRecordDelete", s.del, true);
+    set("SaveRecurring", nullptr, s.saveRecurring, false);
+    set("UseRecurring", nullptr, s.useRecurring, false);
+}

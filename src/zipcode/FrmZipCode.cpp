@@ -1,0 +1,396 @@
+#include "zipcode/FrmZipCode.h"
+
+#include "app/Globals.h"
+#include "app/Platform.h"
+#include "app/Twips.h"
+#include "engine/Error.h"
+#include "mainwindow/frmMain.h"
+#include "zipcode/FieldEntry.h"
+#include "zipcode/RecordCommands.h"
+#include "zipcode/RecordForm.h"
+#include "zipcode/RecordStore.h"
+#include "zipcode/StateTree.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+struct TwipsRect {
+    int left, top, width, height;
+};
+
+// Positions in twips; the tabs' controls relative to the tabbed container.
+constexpr TwipsRect kSSTab1{0, 0, 8292, 4212};
+constexpr TwipsRect kPrgLoad{240, 360, 7812, 132};
+constexpr TwipsRect kTvwDB{240, 600, 2892, 3372};
+constexpr TwipsRect kLvwDB{3240, 600, 4800, 3372};
+constexpr TwipsRect kFrame1{480, 360, 7332, 3612};
+
+constexpr int kBrowseTab = 0;
+constexpr int kRecordTab = 1;
+
+QRect toPixels(const QWidget *w, const TwipsRect &r)
+{
+    const double dx = w->logicalDpiX();
+    const double dy = w->logicalDpiY();
+    return QRect(twips::toPixels(r.left, dx), twips::toPixels(r.top, dy), twips::toPixels(r.width, dx),
+                 twips::toPixels(r.height, dy));
+}
+
+void applyFaceAndSize(QWidget *w, const QFont &shared)
+{
+    QFont font = w->font();
+    font.setFamily(shared.family());
+    if (shared.pointSizeF() > 0)
+        font.setPointSizeF(shared.pointSizeF());
+    w->setFont(font);
+}
+
+void applyFace(QWidget *w, const QFont &shared)
+{
+    QFont font = w->font();
+    font.setFamily(shared.family());
+    w->setFont(font);
+}
+
+QString withoutMnemonic(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text.trimmed();
+}
+
+} // namespace
+
+FrmZipCode::FrmZipCode(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmZipCode"));
+    setWindowTitle(QStringLiteral("Zip Code"));
+
+    m_store = std::make_unique<RecordStore>(m_data1);
+
+    m_ssTab1 = new QTabWidget(this);
+    m_ssTab1->setObjectName(QStringLiteral("SSTab1"));
+    m_browsePage = new QWidget;
+    m_recordPage = new QWidget;
+    m_ssTab1->addTab(m_browsePage, QStringLiteral("Tab 0"));
+    m_ssTab1->addTab(m_recordPage, QStringLiteral("Tab 1"));
+    m_ssTab1->setGeometry(toPixels(this, kSSTab1));
+
+    m_tree = new StateTree(*m_store, m_browsePage);
+    m_form = new RecordForm(m_recordPage);
+    m_commands = std::make_unique<RecordCommands>(m_data1, *m_form);
+    m_commands->setCloseWindow([this] { closeWindow(); });
+    m_fieldEntry = new FieldEntry(*m_form, *m_commands, this);
+
+    for (int i = 0; i < RecordForm::kFieldCount; ++i)
+        m_data1.bind(m_form->txtFields(i));
+    m_data1.setValidateHandler([this](engine::Action action, bool &save) { m_commands->Data1_Validate(action, save); });
+
+    connect(m_tree, &StateTree::listRowClicked, this, &FrmZipCode::lvwDB_ItemClick);
+    connect(m_form, &RecordForm::optionSelected, this, &FrmZipCode::Option1_Click);
+    m_browsePage->installEventFilter(this);
+    m_recordPage->installEventFilter(this);
+
+    // The window opens on the record tab.
+    m_ssTab1->setCurrentIndex(kRecordTab);
+    connect(m_ssTab1, &QTabWidget::currentChanged, this, &FrmZipCode::SSTab1_Click);
+
+    Form_Load();
+}
+
+FrmZipCode::~FrmZipCode()
+{
+    // The widgets outlive this body; the cursor's last notifications must not
+    // reach the parts that go first.
+    m_data1.setValidateHandler({});
+    m_data1.setRepositionHandler({});
+    m_store->release();
+}
+
+void FrmZipCode::Form_Load()
+{
+    m_commands->mbChangedFlag = false;
+    m_commands->mbEditFlag = false;
+    m_commands->mbAddNewFlag = false;
+    m_commands->mbAllowAddNewFlag = true;
+    m_commands->mbAllowDeleteFlag = true;
+    m_commands->mbAllowEditFlag = true;
+    m_commands->mbToolbar = true;
+    LoadData();
+    platform().SetBusyPointer(false);
+}
+
+QSize FrmZipCode::sizeHint() const
+{
+    return toPixels(this, kSSTab1).size();
+}
+
+// ---- Data and captions ------------------------------------------------------
+
+void FrmZipCode::LoadData()
+{
+    try {
+        m_store->LoadOrderByZipCode();
+    } catch (const engine::Error &error) {
+        reportFailure(error);
+    }
+    LoadLabel();
+    m_tree->lvwDB()->header()->show();
+    try {
+        m_tree->build();
+    } catch (const engine::Error &error) {
+        m_tree->PrgLoad()->hide();
+        reportFailure(error);
+    }
+}
+
+void FrmZipCode::LoadLabel()
+{
+    frmMain *frame = goMainForm;
+    if (!frame)
+        return;
+    auto word = [frame](const char *id) { return frame->GetWord(QString::fromLatin1(id)); };
+    const QFont shared = frame->mvFont;
+
+    setWindowTitle(word("T2900"));
+
+    static const char *const labelKeys[RecordForm::kLabelCount] = {"FZ001", "FZ002", "FZ003",
+                                                                   "FZ004", "FZ005", "FZ006"};
+    for (int i = 0; i < RecordForm::kLabelCount; ++i) {
+        QLabel *label = m_form->Label1(i);
+        label->setText(word(labelKeys[i]));
+        if (i == 4)
+            label->setToolTip(word("HZ002"));
+        else if (i == 5)
+            label->setToolTip(word("HZ006"));
+        applyFaceAndSize(label, shared);
+    }
+
+    m_tree->tvwDB()->setFont(shared);
+    applyFace(m_tree->lvwDB(), shared);
+    for (int i = 0; i < 3; ++i)
+        applyFace(m_form->Option1(i), shared);
+    applyFace(m_form->Command1(), shared);
+    applyFace(m_form->Text1(), shared);
+    // The tab captions only: the pages keep their own font.
+    applyFace(m_ssTab1->tabBar(), shared);
+
+    m_ssTab1->setTabText(kBrowseTab, word("TZ001"));
+    m_ssTab1->setTabText(kRecordTab, word("TZ002"));
+    m_form->setTitle(QString());
+
+    static const char *const optionKeys[3][2] = {{"TZ003", "HZ003"}, {"TZ004", "HZ004"}, {"TZ005", "HZ005"}};
+    for (int i = 0; i < 3; ++i) {
+        m_form->Option1(i)->setText(word(optionKeys[i][0]));
+        m_form->Option1(i)->setToolTip(word(optionKeys[i][1]));
+    }
+    m_form->Command1()->setText(word("TZ006"));
+    m_form->Command1()->setToolTip(word("HZ007"));
+
+    for (int i = 0; i < RecordForm::kFieldCount; ++i)
+        applyFaceAndSize(m_form->txtFieldWidget(i), shared);
+
+    m_tree->setColumns({word("FZ002"), word("FZ001"), word("FZ005")}, {2000, 800, 3500});
+    m_tree->tvwDB()->setToolTip(word("HZ001"));
+
+    // Names for assistive technology, from the same texts.
+    m_ssTab1->setAccessibleName(windowTitle());
+    m_tree->tvwDB()->setAccessibleName(word("HZ001").trimmed());
+    m_tree->lvwDB()->setAccessibleName(word("TZ001").trimmed());
+    m_tree->PrgLoad()->setAccessibleName(word("TZ001").trimmed());
+    m_form->setAccessibleName(word("TZ002").trimmed());
+    for (int i = 0; i < RecordForm::kFieldCount; ++i)
+        m_form->txtFieldWidget(i)->setAccessibleName(withoutMnemonic(m_form->Label1(i)->text()));
+    m_form->Text1()->setAccessibleName(withoutMnemonic(m_form->Label1(5)->text()));
+    for (int i = 0; i < RecordForm::kLabelCount; ++i)
+        m_form->Label1(i)->setAccessibleName(withoutMnemonic(m_form->Label1(i)->text()));
+    for (int i = 0; i < 3; ++i)
+        m_form->Option1(i)->setAccessibleName(withoutMnemonic(m_form->Option1(i)->text()));
+    m_form->Command1()->setAccessibleName(withoutMnemonic(m_form->Command1()->text()));
+
+    m_form->placeControls();
+    placeTabControls();
+}
+
+// ---- Events -----------------------------------------------------------------
+
+void FrmZipCode::Option1_Click(int index)
+{
+    try {
+        switch (index) {
+        case 0:
+            m_store->LoadOrderByZipCode();
+            break;
+        case 1:
+            m_store->LoadOrderByCity();
+            break;
+        case 2:
+            m_store->LoadOrderByState();
+            break;
+        default:
+            break;
+        }
+    } catch (const engine::Error &error) {
+        reportFailure(error);
+    }
+}
+
+void FrmZipCode::lvwDB_ItemClick(const QString &city, const QString &zipCode)
+{
+    m_msCity = city;
+    m_msZipCode = zipCode;
+}
+
+void FrmZipCode::SSTab1_Click(int tab)
+{
+    if (tab == kBrowseTab) {
+        if (goMainForm)
+            goMainForm->TbrRefresh(QStringLiteral("ALL"), true, true, false);
+        return;
+    }
+    RecordCommands::refresh(false, false);
+
+    const QString zipCode = RecordStore::trimBlanks(m_msZipCode);
+    engine::Recordset *rs = m_data1.recordset();
+    if (zipCode.isEmpty() || !rs)
+        return;
+    try {
+        rs->FindFirst(engine::Criteria()
+                          .eq(QStringLiteral("Zipcode"), zipCode)
+                          .eq(QStringLiteral("City"), RecordStore::trimBlanks(m_msCity)));
+    } catch (const engine::Error &error) {
+        reportFailure(error);
+    }
+}
+
+void FrmZipCode::Form_Activate()
+{
+    if (m_ssTab1->currentIndex() == kBrowseTab) {
+        if (goMainForm)
+            goMainForm->TbrRefresh(QStringLiteral("ALL"), true, true, false);
+    } else {
+        RecordCommands::refresh(false, false);
+    }
+}
+
+bool FrmZipCode::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        watchActivation();
+    return QWidget::event(event);
+}
+
+// The frame's MDI area tells when a child becomes active; the window may be
+// put into its sub-window before or after that area is known.
+void FrmZipCode::watchActivation()
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    if (!area || area == m_area)
+        return;
+    if (m_area)
+        disconnect(m_area, nullptr, this, nullptr);
+    m_area = area;
+    connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
+        if (window && window->widget() == this)
+            Form_Activate();
+    });
+    if (area->activeSubWindow() == sub)
+        Form_Activate();
+}
+
+bool FrmZipCode::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_browsePage || watched == m_recordPage)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeTabControls();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Tab pages start below the tab row, while the layout measures from the
+// container's top-left corner: shift by the page's offset.
+void FrmZipCode::placeTabControls()
+{
+    auto place = [this](QWidget *control, QWidget *page, const TwipsRect &r) {
+        const QPoint origin = page->mapTo(m_ssTab1, QPoint(0, 0));
+        QRect rect = toPixels(this, r).translated(-origin);
+        rect.moveTopLeft(QPoint(std::max(0, rect.x()), std::max(0, rect.y())));
+        control->setGeometry(rect);
+    };
+    place(m_tree->PrgLoad(), m_browsePage, kPrgLoad);
+    place(m_tree->tvwDB(), m_browsePage, kTvwDB);
+    place(m_tree->lvwDB(), m_browsePage, kLvwDB);
+    place(m_form, m_recordPage, kFrame1);
+}
+
+// ---- Close ------------------------------------------------------------------
+
+void FrmZipCode::closeWindow()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void FrmZipCode::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void FrmZipCode::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    platform().SetBusyPointer(false);
+    if (goMainForm)
+        goMainForm->RemoveToolBar();
+}
+
+void FrmZipCode::reportFailure(const std::exception &error)
+{
+    const auto *engineError = dynamic_cast<const engine::Error *>(&error);
+    platform().MsgBox(engineError ? engineError->description() : QString::fromUtf8(error.what()),
+                      MsgStyle::OkOnly);
+}
+
+// ---- Record-command protocol ------------------------------------------------
+
+bool FrmZipCode::mbEditFlag() const { return m_commands->mbEditFlag; }
+void FrmZipCode::setMbEditFlag(bool value) { m_commands->mbEditFlag = value; }
+bool FrmZipCode::mbAllowEditFlag() const { return m_commands->mbAllowEditFlag; }
+void FrmZipCode::setMbAllowEditFlag(bool value) { m_commands->mbAllowEditFlag = value; }
+bool FrmZipCode::mbAddNewFlag() const { return m_commands->mbAddNewFlag; }
+void FrmZipCode::setMbAddNewFlag(bool value) { m_commands->mbAddNewFlag = value; }
+bool FrmZipCode::mbAllowAddNewFlag() const { return m_commands->mbAllowAddNewFlag; }
+void FrmZipCode::setMbAllowAddNewFlag(bool value) { m_commands->mbAllowAddNewFlag = value; }
+bool FrmZipCode::mbAllowDeleteFlag() const { return m_commands->mbAllowDeleteFlag; }
+void FrmZipCode::setMbAllowDeleteFlag(bool value) { m_commands->mbAllowDeleteFlag = value; }
+bool FrmZipCode::mbToolbar() const { return m_commands->mbToolbar; }
+void FrmZipCode::setMbToolbar(bool value) { m_commands->mbToolbar = value; }
+
+void FrmZipCode::tbrFirst() { m_commands->tbrFirst(); }
+void FrmZipCode::tbrPrevious() { m_commands->tbrPrevious(); }
+void FrmZipCode::tbrNext() { m_commands->tbrNext(); }
+void FrmZipCode::tbrLast() { m_commands->tbrLast(); }
+void FrmZipCode::tbrAddnew() { m_commands->tbrAddnew(); }
+void FrmZipCode::tbrCorrect() { m_commands->tbrCorrect(); }
+void FrmZipCode::tbrSave() { m_commands->tbrSave(); }
+void FrmZipCode::tbrDelete() { m_commands->tbrDelete(); }
+void FrmZipCode::tbrRestore() { m_commands->tbrRestore(); }
+void FrmZipCode::tbrClose() { m_commands->tbrClose(); }

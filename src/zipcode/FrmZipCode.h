@@ -1,0 +1,114 @@
+#pragma once
+
+#include "engine/DataControl.h"
+#include "mainwindow/RecordChild.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class FieldEntry;
+class QMdiArea;
+class QTabWidget;
+class RecordCommands;
+class RecordForm;
+class RecordStore;
+class StateTree;
+
+/// The postal-code window: a browse tab with the state tree and the list of
+/// one state's rows, and a record tab with the five fields of the record
+/// cursor, the order options and the search box. The frame drives it through
+/// the record-command protocol.
+///
+/// Needs goDatabase open and goMainForm alive with its label table open.
+class FrmZipCode : public QWidget, public RecordChild {
+    Q_OBJECT
+public:
+    explicit FrmZipCode(QWidget *parent = nullptr);
+    ~FrmZipCode() override;
+
+    // RecordChild.
+    bool mbEditFlag() const override;
+    void setMbEditFlag(bool value) override;
+    bool mbAllowEditFlag() const override;
+    void setMbAllowEditFlag(bool value) override;
+    bool mbAddNewFlag() const override;
+    void setMbAddNewFlag(bool value) override;
+    bool mbAllowAddNewFlag() const override;
+    void setMbAllowAddNewFlag(bool value) override;
+    bool mbAllowDeleteFlag() const override;
+    void setMbAllowDeleteFlag(bool value) override;
+    bool mbToolbar() const override;
+    void setMbToolbar(bool value) override;
+
+    void tbrFirst() override;
+    void tbrPrevious() override;
+    void tbrNext() override;
+    void tbrLast() override;
+    void tbrAddnew() override;
+    void tbrCorrect() override;
+    void tbrSave() override;
+    void tbrDelete() override;
+    void tbrRestore() override;
+    void tbrClose() override;
+
+    /// Opens the cursor in code order, sets every caption and rebuilds the tree,
+    /// in the current language. A query that cannot be opened is reported with
+    /// the engine's description; the window then shows what it could load.
+    void LoadData() override;
+    /// Every caption, tooltip and list column from the label table, and the shared font.
+    void LoadLabel() override;
+
+    // Events.
+    /// Option button `index` was chosen: the cursor is reopened in its order.
+    void Option1_Click(int index);
+    /// A list row was clicked: it is remembered for the record tab.
+    void lvwDB_ItemClick(const QString &city, const QString &zipCode);
+    /// The tab changed to `tab`: the command states follow, and the record tab
+    /// shows the row clicked last.
+    void SSTab1_Click(int tab);
+    /// The window became the active child.
+    void Form_Activate();
+
+    QString msZipCode() const { return m_msZipCode; }
+    QString msCity() const { return m_msCity; }
+
+    // Parts, for the frame's commands and for tests.
+    QTabWidget *SSTab1() const { return m_ssTab1; }
+    StateTree *stateTree() const { return m_tree; }
+    RecordForm *recordForm() const { return m_form; }
+    RecordCommands &commands() const { return *m_commands; }
+    RecordStore &store() const { return *m_store; }
+    engine::DataControl &Data1() { return m_data1; }
+    FieldEntry *fieldEntry() const { return m_fieldEntry; }
+
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    void watchActivation();
+    void placeTabControls();
+    void closeWindow();
+    void reportFailure(const std::exception &error);
+
+    engine::DataControl m_data1;
+    std::unique_ptr<RecordStore> m_store;
+    std::unique_ptr<RecordCommands> m_commands;
+    QTabWidget *m_ssTab1 = nullptr;
+    QWidget *m_browsePage = nullptr;
+    QWidget *m_recordPage = nullptr;
+    StateTree *m_tree = nullptr;
+    RecordForm *m_form = nullptr;
+    FieldEntry *m_fieldEntry = nullptr;
+    QPointer<QMdiArea> m_area;
+    QString m_msZipCode;
+    QString m_msCity;
+    bool m_unloaded = false;
+};

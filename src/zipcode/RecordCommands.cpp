@@ -1,0 +1,340 @@
+#include "zipcode/RecordCommands.h"
+
+#include "app/Globals.h"
+#include "app/Platform.h"
+#include "engine/Error.h"
+#include "mainwindow/frmMain.h"
+#include "zipcode/RecordForm.h"
+#include "zipcode/RecordStore.h"
+
+#include <QList>
+#include <QPair>
+
+RecordCommands::RecordCommands(engine::DataControl &data1, RecordForm &form) : m_data1(data1), m_form(form) {}
+
+void RecordCommands::refresh(bool atFirst, bool atLast)
+{
+    if (goMainForm)
+        goMainForm->TbrRefresh(QString(), atFirst, atLast, false);
+}
+
+QString RecordCommands::word(const char *id)
+{
+    return goMainForm ? goMainForm->GetWord(QString::fromLatin1(id)) : QStringLiteral(" ");
+}
+
+bool RecordCommands::holdsRecords() const
+{
+    const engine::Recordset *rs = cursor();
+    return rs && !(rs->BOF() && rs->EOF());
+}
+
+void RecordCommands::focusZipCode()
+{
+    m_form.txtFieldWidget(0)->setFocus();
+}
+
+void RecordCommands::RestoreDataFields()
+{
+    for (int i = 0; i < RecordForm::kFieldCount; ++i) {
+        engine::BoundField *field = m_form.txtFields(i);
+        if (field->dataChanged())
+            field->setDataChanged(false);
+    }
+    mbChangedFlag = false;
+}
+
+void RecordCommands::AskToSave()
+{
+    if (holdsRecords()) {
+        if (!mbAddNewFlag && !mbEditFlag) {
+            RestoreDataFields();
+        } else if (mbChangedFlag && mbEditFlag) {
+            if (platform().MsgBox(word("ER05"), MsgStyle::YesNo + MsgStyle::Question) == MsgAnswer::Yes)
+                tbrSave();
+            else
+                RestoreDataFields();
+        }
+    }
+    // A new record left by a move, New or Close is dropped, as Restore drops
+    // it: the cursor never keeps one open behind the browsing state.
+    engine::Recordset *rs = cursor();
+    if (mbAddNewFlag && rs && rs->editMode() == engine::Recordset::EditMode::AddNew)
+        rs->CancelUpdate();
+    mbChangedFlag = false;
+    mbAddNewFlag = false;
+    mbEditFlag = false;
+    refresh(false, false);
+}
+
+void RecordCommands::tbrFirst()
+{
+    engine::Recordset *rs = cursor();
+    if (!rs)
+        return;
+    try {
+        AskToSave();
+        if (!rs->BOF())
+            rs->MoveFirst();
+        RestoreDataFields();
+    } catch (const engine::Error &error) {
+        platform().MsgBox(error.description(), MsgStyle::OkOnly);
+    }
+}
+
+void RecordCommands::tbrLast()
+{
+    engine::Recordset *rs = cursor();
+    if (!rs)
+        return;
+    try {
+        AskToSave();
+        // BOF, as for First: an empty cursor is at BOF and never moves.
+        if (!rs->BOF())
+            rs->MoveLast();
+        RestoreDataFields();
+    } catch (const engine::Error &error) {
+        platform().MsgBox(error.description(), MsgStyle::OkOnly);
+    }
+}
+
+void RecordCommands::move(void (engine::Recordset::*step)(), bool (engine::Recordset::*atEnd)() const,
+                          void (engine::Recordset::*backToEnd)())
+{
+    engine::Recordset *rs = cursor();
+    if (!rs)
+        return;
+    try {
+        AskToSave();
+        refresh(false, false);
+        if (!(rs->*atEnd)())
+            (rs->*step)();
+        if (rs->RecordCount() > 0 && (rs->*atEnd)()) {
+            platform().Beep();
+            (rs->*backToEnd)();
+        }
+        RestoreDataFields();
+    } catch (const engine::Error &error) {
+        platform().MsgBox(error.description(), MsgStyle::OkOnly);
+    }
+}
+
+void RecordCommands::tbrPrevious()
+{
+    move(&engine::Recordset::MovePrevious, &engine::Recordset::BOF, &engine::Recordset::MoveFirst);
+}
+
+void RecordCommands::tbrNext()
+{
+    move(&engine::Recordset::MoveNext, &engine::Recordset::EOF, &engine::Recordset::MoveLast);
+}
+
+void RecordCommands::tbrAddnew()
+{
+    engine::Recordset *rs = cursor();
+    if (!rs)
+        return;
+    try {
+        if (holdsRecords()) {
+            AskToSave();
+            mvBookmark = rs->Bookmark();
+        }
+        rs->AddNew();
+        mbAddNewFlag = true;
+        RestoreDataFields();
+        focusZipCode();
+        refresh(false, false);
+    } catch (const engine::Error &) {
+    }
+}
+
+void RecordCommands::tbrCorrect()
+{
+    engine::Recordset *rs = cursor();
+    if (!holdsRecords())
+        return;
+    try {
+        rs->Edit();
+        mbEditFlag = true;
+        refresh(false, false);
+    } catch (const engine::Error &error) {
+        if (error.number() == engine::ErrRecordLocked) {
+            platform().MsgBox(word("ER30"), MsgStyle::OkOnly);
+            mbEditFlag = false;
+            refresh(false, false);
+        }
+    }
+}
+
+void RecordCommands::tbrSave()
+{
+    engine::Recordset *rs = cursor();
+    if (!rs)
+        return;
+    try {
+        const bool hadRecords = holdsRecords();
+        const engine::Criteria criteria = engine::Criteria()
+                                              .eq(QStringLiteral("ZipCode"), RecordStore::trimBlanks(m_form.txtFields(0)->text()))
+                                              .eq(QStringLiteral("City"), RecordStore::trimBlanks(m_form.txtFields(1)->text()));
+
+        if (mbAddNewFlag && !m_form.txtFields(0)->text().isEmpty()) {
+            rs->Update();
+            if (hadRecords) {
+                rs->MoveLast();
+            } else {
+                tbrRestore();
+                rs->MoveFirst();
+            }
+        } else if (mbAddNewFlag) {
+            // No code: the new record is abandoned and the one shown before comes back.
+            if (!mvBookmark.isEmpty() && hadRecords)
+                rs->setBookmark(mvBookmark);
+            else if (rs->editMode() == engine::Recordset::EditMode::AddNew)
+                rs->CancelUpdate();
+        } else if (m_form.txtFields(0)->dataChanged()) {
+            platform().MsgBox(word("ER02"), MsgStyle::OkOnly);
+            tbrRestore();
+        } else if (mbEditFlag) {
+            storeCorrection(*rs);
+        }
+
+        if (mbAddNewFlag && !m_form.txtFields(0)->text().isEmpty() && hadRecords)
+            rs->FindFirst(criteria);
+        mbChangedFlag = false;
+
+        mbEditFlag = false;
+        mbAddNewFlag = false;
+        mbChangedFlag = false;
+        focusZipCode();
+        refresh(false, false);
+    } catch (const engine::Error &error) {
+        platform().SetBusyPointer(false);
+        platform().MsgBox(error.description(), MsgStyle::OkOnly);
+        if (error.number() == engine::ErrActionCancelled)
+            platform().MsgBox(word("ER03"), MsgStyle::Critical);
+    }
+}
+
+// A search, a look-up or a change of tab moves the cursor and so closes its
+// correction while the window stays Correcting: open it again on the record
+// the fields show, so what the user typed since is stored and not refused.
+void RecordCommands::storeCorrection(engine::Recordset &rs)
+{
+    if (rs.editMode() != engine::Recordset::EditMode::Edit) {
+        QList<QPair<int, QString>> typed;
+        for (int i = 0; i < RecordForm::kFieldCount; ++i) {
+            if (m_form.txtFields(i)->dataChanged())
+                typed.append({i, m_form.txtFields(i)->text()});
+        }
+        rs.Edit();
+        // Edit shows the record afresh when another copy changed it meanwhile.
+        for (const auto &[index, text] : std::as_const(typed)) {
+            if (!m_form.txtFields(index)->dataChanged())
+                m_form.assignText(index, text);
+        }
+    }
+    rs.Update();
+}
+
+void RecordCommands::tbrRestore()
+{
+    engine::Recordset *rs = cursor();
+    RestoreDataFields();
+    if (rs) {
+        bool back = false;
+        if (mbAddNewFlag && !mvBookmark.isEmpty()) {
+            try {
+                rs->setBookmark(mvBookmark);
+                back = true;
+            } catch (const engine::Error &) {
+            }
+        }
+        // Without a position to go back to, a new record is dropped in place.
+        if (!back) {
+            try {
+                rs->Move(0);
+            } catch (const engine::Error &) {
+            }
+        }
+    }
+    mbEditFlag = false;
+    mbAddNewFlag = false;
+    RestoreDataFields();
+    refresh(false, false);
+}
+
+void RecordCommands::tbrDelete()
+{
+    engine::Recordset *rs = cursor();
+    const int answer = platform().MsgBox(word("ER04"), MsgStyle::YesNo + MsgStyle::Question);
+    if (answer != MsgAnswer::Yes) {
+        RestoreDataFields();
+    } else if (rs && rs->RecordCount() != 0
+               // While a new record is open the record behind it is not the
+               // one shown: nothing stored is deleted.
+               && rs->editMode() != engine::Recordset::EditMode::AddNew) {
+        bool deleted = true;
+        try {
+            rs->Delete();
+        } catch (const engine::Error &error) {
+            // Deleted by another copy first: gone all the same.
+            if (error.number() != engine::ErrRecordDeleted) {
+                deleted = false;
+                platform().MsgBox(error.description(), MsgStyle::OkOnly);
+            }
+        }
+        if (deleted) {
+            // Each step goes on whatever the one before did.
+            try {
+                rs->MoveNext();
+            } catch (const engine::Error &) {
+            }
+            try {
+                if (rs->EOF() && holdsRecords()) {
+                    if (rs->RecordCount() > 0)
+                        rs->MoveLast();
+                    else
+                        rs->MoveFirst();
+                }
+            } catch (const engine::Error &) {
+            }
+        }
+    }
+    RestoreDataFields();
+    focusZipCode();
+}
+
+void RecordCommands::tbrClose()
+{
+    AskToSave();
+    if (m_closeWindow)
+        m_closeWindow();
+}
+
+void RecordCommands::Data1_Validate(engine::Action action, bool &)
+{
+    const engine::Recordset *rs = cursor();
+    switch (action) {
+    case engine::Action::First:
+        refresh(true, false);
+        break;
+    case engine::Action::Previous:
+        refresh(rs && rs->BOF(), false);
+        break;
+    case engine::Action::Next:
+        refresh(false, rs && rs->EOF());
+        break;
+    case engine::Action::Last:
+        refresh(false, true);
+        break;
+    case engine::Action::AddNew:
+    case engine::Action::Update:
+        refresh(false, false);
+        break;
+    case engine::Action::Close:
+        platform().SetBusyPointer(false);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/DataControl.h"
+
+#include <QByteArray>
+#include <functional>
+
+class RecordForm;
+
+/// The record commands of the postal-code window and its editing flags: the
+/// frame calls the ten tbr operations on its active child and reads the flags
+/// to set the command states. Every operation works on the cursor of Data1.
+class RecordCommands {
+public:
+    RecordCommands(engine::DataControl &data1, RecordForm &form);
+
+    // Public flags of the window (the frame reads them).
+    bool mbEditFlag = false;        ///< a correction of the current record is open
+    bool mbAddNewFlag = false;      ///< a new record is open on the cursor
+    bool mbAllowEditFlag = true;
+    bool mbAllowAddNewFlag = true;
+    bool mbAllowDeleteFlag = true;
+    bool mbToolbar = true;          ///< the window takes record commands
+    // Private state of the window.
+    bool mbChangedFlag = false;     ///< a field's text changed since the flag was last cleared
+    QByteArray mvBookmark;          ///< the position to go back to when a new record is abandoned
+
+    /// How the window closes itself (tbrClose).
+    void setCloseWindow(std::function<void()> close) { m_closeWindow = std::move(close); }
+
+    /// Moves; at either end Previous and Next beep and stay on the end record.
+    /// An engine error is shown with its description and ends the command.
+    void tbrFirst();
+    void tbrPrevious();
+    void tbrNext();
+    void tbrLast();
+    /// Opens a new, empty record (the record shown before is remembered in
+    /// mvBookmark when there is one). A failing step ends the command silently.
+    void tbrAddnew();
+    /// Opens a correction of the current record; a record locked elsewhere
+    /// (3260) gives "ER30". Refused silently while a new record is open.
+    void tbrCorrect();
+    /// Stores the open new record (and makes it current) or the changed fields
+    /// of the correction. A changed code outside adding gives "ER02" and drops
+    /// every change. On failure the engine's text (and "ER03" for 3426) is shown
+    /// and the flags stay, so the user can retry or restore.
+    void tbrSave();
+    /// Drops the open new record (back to mvBookmark) or correction.
+    void tbrRestore();
+    /// Deletes the current record after the "ER04" question. A refused delete
+    /// is shown with the engine's text and the record stays current.
+    void tbrDelete();
+    void tbrClose();
+
+    /// Before the current record is left: a changed correction is stored on
+    /// "ER05" Yes or dropped on No, an open new record is dropped; always ends
+    /// in browsing.
+    void AskToSave();
+    /// Clears the changed marks of the five fields and mbChangedFlag.
+    void RestoreDataFields();
+
+    /// The data control's validate notification, raised before each change of
+    /// the current record: keeps the frame's command states in step.
+    void Data1_Validate(engine::Action action, bool &save);
+
+    /// TbrRefresh on the frame with the empty mode word and these positions.
+    static void refresh(bool atFirst, bool atLast);
+    /// The text of label `id` in the current language (" " without a frame).
+    static QString word(const char *id);
+
+    /// The record cursor of Data1; null while none is open.
+    engine::Recordset *cursor() const { return m_data1.recordset(); }
+    /// True when the cursor is open and not empty (BOF and EOF not both set).
+    bool holdsRecords() const;
+
+private:
+    void focusZipCode();
+    void storeCorrection(engine::Recordset &rs);
+    void move(void (engine::Recordset::*step)(), bool (engine::Recordset::*atEnd)() const,
+              void (engine::Recordset::*backToEnd)());
+
+    engine::DataControl &m_data1;
+    RecordForm &m_form;
+    std::function<void()> m_closeWindow;
+};

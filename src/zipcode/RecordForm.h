@@ -1,0 +1,62 @@
+#pragma once
+
+#include "zipcode/BoundText.h"
+
+#include <QGroupBox>
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+/// The record tab's frame Frame1: the five bound entry fields with their
+/// labels, the three order options, the search box and its button, placed at
+/// their positions in twips.
+class RecordForm : public QGroupBox {
+    Q_OBJECT
+public:
+    static constexpr int kFieldCount = 5;
+    static constexpr int kLabelCount = 6;
+    /// Typing limits of fields 0 to 3; the Note (4) has none.
+    static constexpr std::array<int, 4> kLimits{10, 20, 20, 50};
+
+    explicit RecordForm(QWidget *page);
+
+    QLabel *Label1(int index) const { return m_label1.at(index); }
+    /// The entry field `index` (0 ZipCode, 1 City, 2 State, 3 Postoffice, 4 Note).
+    engine::BoundField *txtFields(int index) const { return m_bound.at(index); }
+    /// The same field as a widget.
+    QWidget *txtFieldWidget(int index) const { return m_fieldWidgets.at(index); }
+    BoundLineEdit *lineField(int index) const { return m_lines.at(index); }
+    BoundNoteEdit *noteField() const { return m_note; }
+    /// Puts `text` into field `index` as a change by the program: the field's
+    /// changed mark is set and fieldChanged is emitted, as for typing.
+    void assignText(int index, const QString &text);
+    QRadioButton *Option1(int index) const { return m_option1.at(index); }
+    QLineEdit *Text1() const { return m_text1; }
+    QPushButton *Command1() const { return m_command1; }
+
+    /// Places every control again. Texts and fonts may have changed: a label
+    /// grows to the left of its field so its caption is never cut.
+    void placeControls();
+
+signals:
+    /// The text of field `index` changed by typing or by the program (not by a load).
+    void fieldChanged(int index);
+    /// Option button `index` became the selected one.
+    void optionSelected(int index);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    std::array<QLabel *, kLabelCount> m_label1{};
+    std::array<BoundLineEdit *, 4> m_lines{};
+    BoundNoteEdit *m_note;
+    std::array<engine::BoundField *, kFieldCount> m_bound{};
+    std::array<QWidget *, kFieldCount> m_fieldWidgets{};
+    std::array<QRadioButton *, 3> m_option1{};
+    QLineEdit *m_text1;
+    QPushButton *m_command1;
+};

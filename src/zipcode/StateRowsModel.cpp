@@ -1,0 +1,73 @@
+#include "zipcode/StateRowsModel.h"
+
+void StateRowsModel::setColumns(const QStringList &headers)
+{
+    beginResetModel();
+    m_headers = headers;
+    endResetModel();
+}
+
+void StateRowsModel::setRows(QList<StateRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void StateRowsModel::clear()
+{
+    if (m_rows.isEmpty())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+int StateRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int StateRowsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_headers.size());
+}
+
+QVariant StateRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const StateRow &r = m_rows.at(index.row());
+    const bool display = role == Qt::DisplayRole || role == RawTextRole;
+    switch (index.column()) {
+    case 0:
+        return display ? QVariant(r.city) : QVariant();
+    case 1:
+        return display ? QVariant(r.zipCode) : QVariant();
+    case 2:
+        if (r.note.isNull())
+            return {};
+        if (role == RawTextRole)
+            return r.note.toString();
+        if (role == Qt::ToolTipRole)
+            return r.note.toString();
+        if (role == Qt::DisplayRole) {
+            // One line per row: a note of several lines shows them side by side.
+            QString flat = r.note.toString();
+            flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            flat.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            return flat;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant StateRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
+        return m_headers.at(section);
+    return {};
+}

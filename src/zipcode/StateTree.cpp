@@ -1,0 +1,278 @@
+#include "zipcode/StateTree.h"
+
+#include "app/Globals.h"
+#include "app/Platform.h"
+#include "app/Twips.h"
+#include "engine/Error.h"
+#include "resources/Resources.h"
+#include "zipcode/RecordStore.h"
+#include "zipcode/ThaiCollator.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QItemSelectionModel>
+#include <QProgressBar>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <algorithm>
+
+namespace {
+
+const QString kTagState = QStringLiteral("State");
+const QString kTagRoot = QStringLiteral("Velmora");
+
+// Let the window repaint the progress bar this often while a fill runs.
+constexpr int kRepaintEvery = 250;
+
+// A tree node that sorts in Thai dictionary order.
+class StateNode : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        return ThaiCollator::lessThan(text(0), other.text(0));
+    }
+};
+
+QIcon nodeImage(const QString &key)
+{
+    return QIcon(treeImage(key));
+}
+
+bool isRootOrState(QTreeWidgetItem *node)
+{
+    return node && (node->data(0, StateTree::TagRole).toString() == kTagState || !node->parent());
+}
+
+} // namespace
+
+StateTree::StateTree(RecordStore &store, QWidget *page)
+    : QObject(page), m_store(store), m_tvwDB(new QTreeWidget(page)), m_lvwDB(new QTreeView(page)),
+      m_prgLoad(new QProgressBar(page)), m_model(new StateRowsModel(this))
+{
+    m_tvwDB->setObjectName(QStringLiteral("tvwDB"));
+    m_tvwDB->setColumnCount(1);
+    m_tvwDB->setHeaderHidden(true);
+    m_tvwDB->setIconSize(QSize(13, 13));
+    m_tvwDB->installEventFilter(this);
+    connect(m_tvwDB, &QTreeWidget::itemExpanded, this, &StateTree::tvwDB_Expand);
+    connect(m_tvwDB, &QTreeWidget::itemCollapsed, this, &StateTree::tvwDB_Collapse);
+    connect(m_tvwDB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *node) { tvwDB_NodeClick(node); });
+
+    m_lvwDB->setObjectName(QStringLiteral("lvwDB"));
+    m_lvwDB->setModel(m_model);
+    m_lvwDB->setRootIsDecorated(false);
+    m_lvwDB->setItemsExpandable(false);
+    m_lvwDB->setUniformRowHeights(true);
+    m_lvwDB->setAllColumnsShowFocus(true);
+    m_lvwDB->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_lvwDB->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lvwDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lvwDB->header()->setStretchLastSection(false);
+    m_lvwDB->header()->setSectionsMovable(false);
+    // A row counts as clicked when it becomes the current one, by the mouse or the keyboard.
+    connect(m_lvwDB->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (!current.isValid())
+                    return;
+                const StateRow &row = m_model->row(current.row());
+                emit listRowClicked(row.city, row.zipCode);
+            });
+
+    m_prgLoad->setObjectName(QStringLiteral("PrgLoad"));
+    m_prgLoad->setTextVisible(false);
+    m_prgLoad->setMinimum(0);
+    m_prgLoad->hide();
+}
+
+StateTree::~StateTree() = default;
+
+QTreeWidgetItem *StateTree::root() const
+{
+    return m_tvwDB->topLevelItemCount() > 0 ? m_tvwDB->topLevelItem(0) : nullptr;
+}
+
+void StateTree::build()
+{
+    m_tvwDB->clear();
+    m_moNode = nullptr;
+    m_tvwDB->header()->setSortIndicator(0, Qt::AscendingOrder);
+    m_tvwDB->setSortingEnabled(true);
+
+    auto *rootNode = new StateNode(m_tvwDB);
+    m_moNode = rootNode;
+
+    // Automatic label editing: a click on the selected node edits its text in
+    // place. The edit is never read back; the key keeps the stored state.
+    m_tvwDB->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    m_tvwDB->setRootIsDecorated(true);
+
+    rootNode->setText(0, gcLanguage == QLatin1String("E") ? QStringLiteral("Province")
+                                                            : QStringLiteral("จังหวัด"));
+    rootNode->setData(0, TagRole, kTagRoot);
+    rootNode->setIcon(0, nodeImage(QStringLiteral("closed")));
+    rootNode->setFlags(rootNode->flags() | Qt::ItemIsEditable);
+
+    LoadStates();
+}
+
+void StateTree::LoadStates()
+{
+    QTreeWidgetItem *rootNode = root();
+    engine::Recordset *states = m_store.mrsStates();
+    if (!rootNode)
+        return;
+
+    // An empty table has no states to move through: the root stays alone.
+    if (states && !(states->BOF() && states->EOF())) {
+        states->MoveLast();
+        states->MoveFirst();
+        m_prgLoad->setMaximum(states->RecordCount());
+        m_prgLoad->setValue(0);
+        m_prgLoad->show();
+
+        int counter = 0;
+        while (!states->EOF()) {
+            const QVariant state = states->field(QStringLiteral("State"));
+            if (!state.isNull()) {
+                ++counter;
+                stepProgress(counter);
+                auto *node = new StateNode(rootNode);
+                node->setData(0, KeyRole, state.toString());
+                node->setText(0, state.toString());
+                node->setIcon(0, nodeImage(QStringLiteral("closed")));
+                node->setData(0, TagRole, kTagState);
+                node->setFlags(node->flags() | Qt::ItemIsEditable);
+                m_moNode = node;
+            }
+            states->MoveNext();
+        }
+        m_prgLoad->hide();
+    }
+
+    rootNode->sortChildren(0, Qt::AscendingOrder);
+    rootNode->setExpanded(true);
+    m_model->clear();
+}
+
+bool StateTree::LoadStateRows(QTreeWidgetItem *, const QString &state)
+{
+    m_model->clear();
+    m_mrsStateRows = m_store.openStateRows(state);
+    engine::Recordset &rows = *m_mrsStateRows;
+    if (rows.BOF() && rows.EOF())
+        return false;
+
+    rows.MoveLast();
+    rows.MoveFirst();
+    m_prgLoad->setMaximum(rows.RecordCount() + 1);
+    m_prgLoad->setValue(0);
+    m_prgLoad->show();
+
+    // From here on a row that cannot be read is left out and the fill goes on.
+    QList<StateRow> list;
+    list.reserve(rows.RecordCount());
+    int counter = 0;
+    while (!rows.EOF()) {
+        try {
+            AddListRow(list, rows);
+        } catch (const engine::Error &) {
+        }
+        ++counter;
+        stepProgress(counter);
+        try {
+            rows.MoveNext();
+        } catch (const engine::Error &) {
+            break; // a cursor that cannot move on would loop for ever
+        }
+    }
+
+    // The query's ORDER BY is binary and index-backed: it already agrees with
+    // Thai dictionary order for Latin names and for Thai names that start with
+    // a consonant and carry no tone mark. The stable re-sort puts names with a
+    // leading vowel or a tone mark where a Thai reader looks for them and keeps
+    // the query's order among equal cities.
+    std::vector<std::pair<QByteArray, qsizetype>> keys;
+    keys.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i)
+        keys.emplace_back(ThaiCollator::sortKey(list.at(i).city), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<StateRow> sorted;
+    sorted.reserve(list.size());
+    for (const auto &key : keys)
+        sorted.append(std::move(list[key.second]));
+
+    m_model->setRows(std::move(sorted));
+    m_prgLoad->hide();
+    return true;
+}
+
+void StateTree::AddListRow(QList<StateRow> &list, const engine::Recordset &rows)
+{
+    StateRow row;
+    row.city = rows.field(QStringLiteral("City")).toString();
+    row.zipCode = rows.field(QStringLiteral("ZipCode")).toString();
+    const QVariant note = rows.field(QStringLiteral("Note"));
+    if (!note.isNull())
+        row.note = note.toString();
+    list.append(std::move(row));
+}
+
+void StateTree::setColumns(const QStringList &headers, const QList<int> &widthsInTwips)
+{
+    m_model->setColumns(headers);
+    QHeaderView *header = m_lvwDB->header();
+    for (int i = 0; i < widthsInTwips.size() && i < headers.size(); ++i)
+        header->resizeSection(i, twips::toPixels(widthsInTwips.at(i), m_lvwDB->logicalDpiX()));
+}
+
+void StateTree::tvwDB_Collapse(QTreeWidgetItem *node)
+{
+    if (isRootOrState(node))
+        node->setIcon(0, nodeImage(QStringLiteral("closed")));
+}
+
+void StateTree::tvwDB_Expand(QTreeWidgetItem *node)
+{
+    if (isRootOrState(node))
+        node->setIcon(0, nodeImage(QStringLiteral("open")));
+    node->sortChildren(0, Qt::AscendingOrder);
+}
+
+void StateTree::tvwDB_NodeClick(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    if (node->data(0, TagRole).toString() == kTagState) {
+        try {
+            LoadStateRows(node, node->data(0, KeyRole).toString());
+        } catch (const engine::Error &error) {
+            m_prgLoad->hide();
+            platform().MsgBox(error.description(), MsgStyle::OkOnly);
+        }
+    }
+    node->sortChildren(0, Qt::AscendingOrder);
+}
+
+bool StateTree::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter or Space on a node does what a click does, for the keyboard user.
+    if (watched == m_tvwDB && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            tvwDB_NodeClick(m_tvwDB->currentItem());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void StateTree::stepProgress(int value)
+{
+    m_prgLoad->setValue(value);
+    if (value % kRepaintEvery == 0)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

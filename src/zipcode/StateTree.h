@@ -1,0 +1,82 @@
+#pragma once
+
+#include "engine/Recordset.h"
+#include "zipcode/StateRowsModel.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QProgressBar;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class RecordStore;
+
+/// The browse tab's state tree tvwDB and the list lvwDB of one state's rows,
+/// with the progress bar PrgLoad shown while either is filled.
+///
+/// The tree has a root ("Province" / "จังหวัด", tag "Velmora") and one child per
+/// distinct non-null state (key: the state as stored, tag "State"). A click on a
+/// state fills the list with that state's rows. Both are in Thai dictionary
+/// order (ThaiCollator) on top of the queries' own order.
+class StateTree : public QObject {
+    Q_OBJECT
+public:
+    /// Roles of a node's data: the key (the state text as stored) and the tag.
+    static constexpr int KeyRole = Qt::UserRole;
+    static constexpr int TagRole = Qt::UserRole + 1;
+
+    /// Makes the three controls as children of `page` (the browse tab).
+    StateTree(RecordStore &store, QWidget *page);
+    ~StateTree() override;
+
+    QTreeWidget *tvwDB() const { return m_tvwDB; }
+    QTreeView *lvwDB() const { return m_lvwDB; }
+    QProgressBar *PrgLoad() const { return m_prgLoad; }
+    StateRowsModel *listModel() const { return m_model; }
+
+    /// Clears the tree and builds it again: settings, the root in the current
+    /// language, then LoadStates. Engine errors go to the caller.
+    void build();
+    /// One child of the root per non-null state of mrsStates, the root sorted
+    /// and expanded, the list emptied.
+    void LoadStates();
+    /// Empties the list and fills it with the rows of `state` (trimmed of
+    /// blanks) in City order. True when the state has rows. `node` is not read.
+    bool LoadStateRows(QTreeWidgetItem *node, const QString &state);
+    /// Adds the list row of `rows`' current record to `list`.
+    void AddListRow(QList<StateRow> &list, const engine::Recordset &rows);
+
+    /// The column headers of the list (texts and widths in twips), replacing any.
+    void setColumns(const QStringList &headers, const QList<int> &widthsInTwips);
+
+    // Tree events.
+    void tvwDB_Collapse(QTreeWidgetItem *node);
+    void tvwDB_Expand(QTreeWidgetItem *node);
+    void tvwDB_NodeClick(QTreeWidgetItem *node);
+
+    /// The root node (node index 1); null before the first build.
+    QTreeWidgetItem *root() const;
+    /// The node added last.
+    QTreeWidgetItem *moNode() const { return m_moNode; }
+
+signals:
+    /// A list row was clicked or reached with the keyboard: its city (column 1) and code (column 2).
+    void listRowClicked(const QString &city, const QString &zipCode);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void stepProgress(int value);
+
+    RecordStore &m_store;
+    QTreeWidget *m_tvwDB;
+    QTreeView *m_lvwDB;
+    QProgressBar *m_prgLoad;
+    StateRowsModel *m_model;
+    QTreeWidgetItem *m_moNode = nullptr;
+    std::unique_ptr<engine::Recordset> m_mrsStateRows;
+};

@@ -1,0 +1,250 @@
+#include "app/Globals.h"
+#include "app/Settings.h"
+#include "app/StartUp.h"
+#include "engine/Database.h"
+#include "engine/DefaultPassword.h"
+#include "engine/Error.h"
+#include "mainwindow/FakeChild.h"
+#include "mainwindow/FrameFixture.h"
+#include "mainwindow/frmMain.h"
+#include "support/ScriptedPlatform.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool hasSetting(const QString &key)
+{
+    QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Velmora"));
+    return settings.contains(QStringLiteral("Settings/") + key);
+}
+
+/// The engine's own description of a failed open of `path`.
+QString openFailure(const QString &path, const QString &pw = password())
+{
+    try {
+        engine::Database::open(path, pw);
+    } catch (const engine::Error &error) {
+        return error.description();
+    }
+    return QStringLiteral("(opened)");
+}
+
+QList<ZipRow> manyRows(int count)
+{
+    QList<ZipRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({QString::number(10000 + i), QStringLiteral("City %1").arg(i), QStringLiteral("State %1").arg(i % 7),
+                     QStringLiteral("Post office %1").arg(i), QStringLiteral("Note %1").arg(i)});
+    return rows;
+}
+
+} // namespace
+
+class StartUpTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void resolvesDatabasePath_data();
+    void resolvesDatabasePath();
+    void missingDefaultFileEnds();
+    void damagedFileIsRepaired();
+    void failedRepairEnds();
+    void wrongPasswordEnds();
+
+private:
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<ScriptedPlatform> m_platform;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_default;
+};
+
+void StartUpTest::init()
+{
+    m_settings = std::make_unique<TempSettings>();
+    m_platform = std::make_unique<ScriptedPlatform>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    SetProgramFolder(m_dir->path());
+    QDir(m_dir->path()).mkpath(QStringLiteral("DATA"));
+    m_default = m_dir->path() + QStringLiteral("/DATA/Velmora.mdb");
+    frmMain::setChildFactory([] { return new FakeChild; });
+    goDatabase.reset();
+    gcDatabasePath.clear();
+    gcPassword.clear();
+}
+
+void StartUpTest::cleanup()
+{
+    // Whatever happened, no message gave the password away.
+    for (const QString &prompt : m_platform->prompts()) {
+        QVERIFY2(!prompt.contains(QString::fromUtf8(engine::kDefaultPasswordUtf8)), qPrintable(prompt));
+        QVERIFY2(gcPassword.isEmpty() || !prompt.contains(gcPassword), qPrintable(prompt));
+    }
+    delete goMainForm;
+    goMainForm = nullptr;
+    goDatabase.reset();
+    giToolbarCount = 0;
+    frmMain::setChildFactory({});
+    SetProgramFolder({});
+    m_platform.reset();
+    m_settings.reset();
+    m_dir.reset();
+}
+
+void StartUpTest::resolvesDatabasePath_data()
+{
+    QTest::addColumn<QString>("setting");  // "-" for none; %1 is the temporary folder
+    QTest::addColumn<QString>("expected"); // "default", or the path
+    QTest::addColumn<bool>("blanksAroundFolder");
+
+    QTest::addRow("no setting") << "-" << "default" << false;
+    QTest::addRow("empty setting") << "" << "default" << false;
+    QTest::addRow("deleted file") << "%1/gone/Velmora.mdb" << "default" << false;
+    QTest::addRow("a folder") << "%1/DATA" << "default" << false;
+    QTest::addRow("hidden file") << "%1/other/.Velmora.mdb" << "%1/other/.Velmora.mdb" << false;
+    QTest::addRow("program folder with blanks") << "-" << "default" << true;
+}
+
+void StartUpTest::resolvesDatabasePath()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, expected);
+    QFETCH(bool, blanksAroundFolder);
+    const QString root = m_dir->path();
+    makeDatabase(m_default, {}, {}, QStringLiteral("E"), frameLabels());
+    expected = expected == QLatin1String("default") ? m_default : expected.arg(root);
+    if (expected != m_default) {
+        QDir(root).mkpath(QStringLiteral("other"));
+        makeDatabase(expected, {}, {}, QStringLiteral("E"), frameLabels());
+    }
+    if (setting != QLatin1String("-"))
+        SaveSetting(QStringLiteral("DataBaseZ"), setting.contains(QLatin1String("%1")) ? setting.arg(root) : setting);
+    if (blanksAroundFolder)
+        SetProgramFolder(QStringLiteral("  ") + root + QStringLiteral(" "));
+
+    QVERIFY(Main());
+    QVERIFY(m_platform->messages.isEmpty());
+    QCOMPARE(gcDatabasePath, expected);
+    QVERIFY(goDatabase && goDatabase->isOpen());
+    QCOMPARE(goDatabase->path(), expected);
+    QVERIFY(goMainForm && goMainForm->isVisible());
+    QCOMPARE(giToolbarCount, qint16(1));
+
+    // The path in use is what the next start finds.
+    QVERIFY(goMainForm->close());
+    QCOMPARE(GetSetting(QStringLiteral("DataBaseZ")), expected);
+}
+
+void StartUpTest::missingDefaultFileEnds()
+{
+    SaveSetting(QStringLiteral("DataBaseZ"), m_dir->path() + QStringLiteral("/gone.mdb"));
+    const QString description = openFailure(m_default);
+
+    QVERIFY(!Main());
+    QCOMPARE(m_platform->prompts(),
+             (QStringList{QStringLiteral("Unexpected Error: ") + description
+                              + QStringLiteral("\rDefault Database is opened (") + m_default + QStringLiteral(")"),
+                          QStringLiteral("Unexpected Error: ") + description}));
+    for (const auto &shown : m_platform->messages) {
+        QCOMPARE(shown.style, 0);
+        QCOMPARE(shown.title, QString());
+    }
+    QVERIFY(!goDatabase);
+    QVERIFY(!goMainForm);
+    QCOMPARE(GetSetting(QStringLiteral("DataBaseZ")), m_dir->path() + QStringLiteral("/gone.mdb"));
+}
+
+void StartUpTest::damagedFileIsRepaired()
+{
+    const QList<ZipRow> rows = manyRows(400);
+    makeDatabase(m_default, rows, {}, QStringLiteral("E"), frameLabels());
+    const QList<PageInfo> leaves = pagesOfType(m_default, TableLeaf, QStringLiteral("ZipCode"));
+    QVERIFY(leaves.size() > 2);
+    const PageInfo &victim = leaves[leaves.size() / 2];
+    // A Temp.mdb from an earlier repair is no obstacle.
+    QFile leftover(m_dir->path() + QStringLiteral("/DATA/Temp.mdb"));
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.write("old");
+    leftover.close();
+    damagePage(m_default, victim.number);
+    const QByteArray damaged = contents(m_default);
+
+    QVERIFY(Main());
+    const QStringList prompts = m_platform->prompts();
+    QCOMPARE(prompts.size(), 2);
+    QCOMPARE(prompts[0], QStringLiteral("Database is corrupt. Attempting repair..."));
+    const QRegularExpression report(
+        QStringLiteral("^Repair finished\\. Rows that could not be saved: (\\d+)\\.\rThe damaged original is kept as (.+)$"));
+    const QRegularExpressionMatch match = report.match(prompts[1]);
+    QVERIFY2(match.hasMatch(), qPrintable(prompts[1]));
+    const int lost = match.captured(1).toInt();
+    const QString backup = match.captured(2);
+
+    QCOMPARE(lost, int(victim.rowids.size()));
+    QCOMPARE(contents(backup), damaged);
+    QVERIFY(backup != m_default);
+    QCOMPARE(gcDatabasePath, m_default);
+    QVERIFY(goDatabase && goDatabase->isOpen());
+    QVERIFY(goMainForm);
+    QCOMPARE(goDatabase->rowCount(QStringLiteral("ZipCode")), qint64(rows.size() - lost));
+    QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/DATA/Temp.mdb")));
+}
+
+void StartUpTest::failedRepairEnds()
+{
+    // An empty file is damaged beyond saving anything.
+    QFile empty(m_default);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    QVERIFY(!Main());
+    const QStringList prompts = m_platform->prompts();
+    QCOMPARE(prompts.size(), 2);
+    QCOMPARE(prompts[0], QStringLiteral("Database is corrupt. Attempting repair..."));
+    QVERIFY2(prompts[1].startsWith(QStringLiteral("Unexpected Error: ")), qPrintable(prompts[1]));
+    QVERIFY(prompts[1].size() > QStringLiteral("Unexpected Error: ").size());
+    QVERIFY(!goMainForm);
+    QVERIFY(QFile::exists(m_default));
+    QVERIFY(!hasSetting(QStringLiteral("DataBaseZ")));
+}
+
+void StartUpTest::wrongPasswordEnds()
+{
+    makeDatabase(m_default, manyRows(20), {}, QStringLiteral("E"), frameLabels());
+    const QByteArray before = contents(m_default);
+    const QString wrong = QStringLiteral("not-the-password");
+    SaveSetting(QStringLiteral("DatabasePassword"), wrong);
+    const QString description = openFailure(m_default, wrong);
+
+    QVERIFY(!Main());
+    QCOMPARE(m_platform->prompts(), QStringList{QStringLiteral("Unexpected Error: ") + description});
+    QVERIFY(!goDatabase);
+    QVERIFY(!goMainForm);
+    QCOMPARE(contents(m_default), before);
+    // No repair ran: no copy and no kept original beside the file.
+    const QStringList files = QDir(m_dir->path() + QStringLiteral("/DATA")).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(!files.contains(QStringLiteral("Temp.mdb")), qPrintable(files.join(u' ')));
+    QVERIFY2(files.filter(QStringLiteral(".damaged-")).isEmpty(), qPrintable(files.join(u' ')));
+    QVERIFY(!hasSetting(QStringLiteral("DataBaseZ")));
+}
+
+QTEST_MAIN(StartUpTest)
+#include "tst_startup.moc"

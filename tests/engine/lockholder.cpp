@@ -1,0 +1,103 @@
+// A second copy of the program for the lock tests. Opens the database named on
+// the command line (the password comes on the first line of standard input, not
+// on the command line), then answers one command per line:
+//   lock T R | unlock T R | probe T R | edit KEY | set FIELD VALUE | update | close | quit
+// Each answer is one line: "ok", "busy", "locked", "free" or "error N".
+// With "repair N" after the path it repairs the file instead, and kills
+// itself with SIGKILL just before step N of the repair (0: never).
+#include "engine/Database.h"
+#include "engine/RecordLocks.h"
+#include "engine/Salvage.h"
+#include "engine/TableRecordset.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream in(stdin);
+    in.setEncoding(QStringConverter::Utf8);
+    auto say = [](const QString &text) {
+        std::fputs(text.toUtf8().constData(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+    if (argc < 2)
+        return 2;
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString password = in.readLine();
+
+    if (argc >= 4 && QByteArray(argv[2]) == "repair") {
+        const int killAt = QByteArray(argv[3]).toInt();
+        try {
+            engine::repairDatabase(path, password, [killAt](int step) {
+                if (step == killAt)
+                    std::raise(SIGKILL);
+            });
+            say(QStringLiteral("ok"));
+            return 0;
+        } catch (const engine::Error &e) {
+            say(QStringLiteral("error %1").arg(e.number()));
+            return 1;
+        }
+    }
+
+    std::unique_ptr<engine::Database> db;
+    std::unique_ptr<engine::TableRecordset> labels;
+    const int owner = 0;
+    try {
+        db = engine::Database::open(path, password);
+        say(QStringLiteral("ready"));
+    } catch (const engine::Error &e) {
+        say(QStringLiteral("error %1").arg(e.number()));
+        return 1;
+    }
+
+    while (!in.atEnd()) {
+        const QStringList words = in.readLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        const QString command = words.first();
+        try {
+            if (command == QLatin1String("lock")) {
+                say(db->locks().tryLock(words.value(1), words.value(2).toLongLong(), &owner) ? QStringLiteral("ok")
+                                                                                             : QStringLiteral("busy"));
+            } else if (command == QLatin1String("unlock")) {
+                db->locks().unlock(words.value(1), words.value(2).toLongLong(), &owner);
+                say(QStringLiteral("ok"));
+            } else if (command == QLatin1String("probe")) {
+                say(db->locks().isLockedElsewhere(words.value(1), words.value(2).toLongLong()) ? QStringLiteral("locked")
+                                                                                                : QStringLiteral("free"));
+            } else if (command == QLatin1String("edit")) {
+                labels = std::make_unique<engine::TableRecordset>(*db, QStringLiteral("FormLabel"));
+                labels->setIndex(QStringLiteral("ID"));
+                labels->Seek(QStringLiteral("="), words.value(1));
+                labels->Edit();
+                say(QStringLiteral("ok"));
+            } else if (command == QLatin1String("set")) {
+                labels->setField(words.value(1), words.mid(2).join(QLatin1Char(' ')));
+                say(QStringLiteral("ok"));
+            } else if (command == QLatin1String("update")) {
+                labels->Update();
+                say(QStringLiteral("ok"));
+            } else if (command == QLatin1String("close")) {
+                labels.reset();
+                db->close();
+                say(QStringLiteral("ok"));
+            } else if (command == QLatin1String("quit")) {
+                say(QStringLiteral("ok"));
+                return 0;
+            } else {
+                say(QStringLiteral("error 0"));
+            }
+        } catch (const engine::Error &e) {
+            say(QStringLiteral("error %1").arg(e.number()));
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,175 @@
+// Record locks between copies of the program (separate processes) and between
+// owners inside one process.
+#include "LockHolder.h"
+
+#include "engine/Database.h"
+#include "engine/RecordLocks.h"
+#include "support/TestDb.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+// Polls for up to `ms`: the kernel frees a dead holder's locks as its files close.
+bool lockWithin(engine::RecordLocks &locks, const QString &table, qint64 rowid, const void *owner, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        if (locks.tryLock(table, rowid, owner))
+            return true;
+        QTest::qWait(20);
+    } while (timer.elapsed() < ms);
+    return false;
+}
+
+} // namespace
+
+class TstLocks : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    const int m_owner = 0;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = makeDatabase(m_dir.filePath(QStringLiteral("locks.mdb")), {}, {});
+    }
+
+    void betweenProcesses_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<qint64>("rowid");
+        QTest::addColumn<bool>("free");
+        QTest::addRow("same row") << "ZipCodeE" << qint64(7) << false;
+        QTest::addRow("same row, name in other case") << "zipcodee" << qint64(7) << false;
+        QTest::addRow("other row") << "ZipCodeE" << qint64(8) << true;
+        QTest::addRow("other table, same row id") << "ZipCode" << qint64(7) << true;
+        QTest::addRow("large row id") << "ZipCodeE" << (qint64(1) << 32) + 7 << true;
+    }
+
+    void betweenProcesses()
+    {
+        QFETCH(QString, table);
+        QFETCH(qint64, rowid);
+        QFETCH(bool, free);
+
+        LockHolder holder(m_path);
+        QVERIFY(holder.started());
+        QCOMPARE(holder.answer(), QStringLiteral("ready"));
+        QCOMPARE(holder.command(QStringLiteral("lock ZipCodeE 7")), QStringLiteral("ok"));
+
+        auto db = engine::Database::open(m_path, password());
+        QCOMPARE(db->locks().isLockedElsewhere(table, rowid), !free);
+        QCOMPARE(db->locks().tryLock(table, rowid, &m_owner), free);
+        // And the other way round: the holder cannot take what we hold.
+        if (free)
+            QCOMPARE(holder.command(QStringLiteral("lock %1 %2").arg(table).arg(rowid)), QStringLiteral("busy"));
+    }
+
+    void releasedWhenTheHolderLetsGo_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("unlock") << "unlock";
+        QTest::addRow("close") << "close";
+        QTest::addRow("killed") << "kill";
+    }
+
+    void releasedWhenTheHolderLetsGo()
+    {
+        QFETCH(QString, how);
+        LockHolder holder(m_path);
+        QCOMPARE(holder.answer(), QStringLiteral("ready"));
+        QCOMPARE(holder.command(QStringLiteral("lock FormLabel 3")), QStringLiteral("ok"));
+        QCOMPARE(holder.command(QStringLiteral("lock FormLabel 4")), QStringLiteral("ok"));
+
+        auto db = engine::Database::open(m_path, password());
+        QVERIFY(!db->locks().tryLock(QStringLiteral("FormLabel"), 3, &m_owner));
+        if (how == QLatin1String("unlock"))
+            QCOMPARE(holder.command(QStringLiteral("unlock FormLabel 3")), QStringLiteral("ok"));
+        else if (how == QLatin1String("close"))
+            QCOMPARE(holder.command(QStringLiteral("close")), QStringLiteral("ok"));
+        else
+            holder.kill();
+        QVERIFY(lockWithin(db->locks(), QStringLiteral("FormLabel"), 3, &m_owner, 1000));
+        // Unlocking one row leaves the holder's other rows held.
+        QCOMPARE(db->locks().tryLock(QStringLiteral("FormLabel"), 4, &m_owner), how != QLatin1String("unlock"));
+    }
+
+    void ownersInOneProcess()
+    {
+        auto db = engine::Database::open(m_path, password());
+        engine::RecordLocks &locks = db->locks();
+        const int a = 0, b = 0;
+        QVERIFY(locks.tryLock(QStringLiteral("ZipCode"), 1, &a));
+        QVERIFY(locks.tryLock(QStringLiteral("ZipCode"), 1, &a)); // again, same owner
+        QVERIFY(locks.tryLock(QStringLiteral("ZipCode"), 2, &a));
+        QVERIFY(!locks.tryLock(QStringLiteral("ZIPCODE"), 1, &b));
+        QVERIFY(!locks.isLockedElsewhere(QStringLiteral("ZipCode"), 1)); // ours, not elsewhere
+        locks.unlock(QStringLiteral("ZipCode"), 1, &b);                   // not b's: no effect
+        QVERIFY(!locks.tryLock(QStringLiteral("ZipCode"), 1, &b));
+
+        // A second connection in the same process is another copy.
+        auto other = engine::Database::open(m_path, password());
+        QVERIFY(other->locks().isLockedElsewhere(QStringLiteral("ZipCode"), 2));
+        QVERIFY(!other->locks().tryLock(QStringLiteral("ZipCode"), 2, &b));
+
+        locks.unlockAll(&a);
+        QVERIFY(locks.tryLock(QStringLiteral("ZipCode"), 1, &b));
+        QVERIFY(other->locks().tryLock(QStringLiteral("ZipCode"), 2, &b));
+        db->close();
+        QVERIFY(other->locks().tryLock(QStringLiteral("ZipCode"), 1, &b));
+    }
+
+    // A program started while a lock is held must not keep it alive after we
+    // let go (the side file is not inherited).
+    void childProcessDoesNotInheritLocks()
+    {
+        auto db = engine::Database::open(m_path, password());
+        QVERIFY(db->locks().tryLock(QStringLiteral("ZipCode"), 9, &m_owner));
+        QProcess child;
+        child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(child.waitForStarted());
+        db->close();
+        auto other = engine::Database::open(m_path, password());
+        const bool free = other->locks().tryLock(QStringLiteral("ZipCode"), 9, &m_owner);
+        child.kill();
+        child.waitForFinished();
+        QVERIFY(free);
+    }
+
+    void copiesMeetThroughALinkOrARelativePath()
+    {
+        const QString link = m_dir.filePath(QStringLiteral("link.mdb"));
+        QVERIFY(QFile::link(m_path, link));
+        const QString relative = QDir::current().relativeFilePath(m_path);
+        auto viaLink = engine::Database::open(link, password());
+        auto viaRelative = engine::Database::open(relative, password());
+        QVERIFY(viaLink->locks().tryLock(QStringLiteral("ZipCode"), 11, &m_owner));
+        QVERIFY(!viaRelative->locks().tryLock(QStringLiteral("ZipCode"), 11, &m_owner));
+    }
+
+    void offsetsAreDistinctAndLeaveTheOpenByte()
+    {
+        QSet<qint64> seen;
+        for (const char *table : {"ZipCode", "ZipCodeE", "FormLabel"}) {
+            for (qint64 rowid : {qint64(0), qint64(1), qint64(2), qint64(100000), (qint64(1) << 39) + 5}) {
+                const qint64 offset = engine::RecordLocks::offsetOf(QString::fromLatin1(table), rowid);
+                QVERIFY(offset > 0);
+                QVERIFY(!seen.contains(offset));
+                seen.insert(offset);
+            }
+        }
+        QCOMPARE(engine::RecordLocks::offsetOf(QStringLiteral("formlabel"), 5),
+                 engine::RecordLocks::offsetOf(QStringLiteral("FormLabel"), 5));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLocks)
+#include "tst_locks.moc"
