@@ -3,8 +3,8 @@
 //
 // The database (1,000,000 rows in ZipCodeE over 77 states, 1,000 labels) is
 // built once into the folder (default: the system temp folder) and reused.
-// Each figure is the median of 5 runs; raw and engine runs alternate so both
-// see the same caches. `figure` (open, find, seek or memory) runs one figure
+// Each figure is the median of 5 runs of the thread's CPU time; raw and engine
+// runs alternate so both see the same caches. `figure` (open, find, seek or memory) runs one figure
 // alone, for a profiler.
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
@@ -15,16 +15,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-
-#include <ctime>
 #include <QFile>
 
-#include <sqlite3.h>
 #include <malloc.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -36,7 +35,7 @@ constexpr int kRows = 1000000;
 constexpr int kStates = 77;
 constexpr int kLabels = 1000;
 constexpr int kRuns = 5;
-constexpr int kFinds = 200;  // finds per run: one find alone is too short to time
+constexpr int kFinds = 2000; // finds per run: one find alone is too short to time
 constexpr int kSeeks = 1000; // label seeks per run
 
 QString password()
@@ -198,83 +197,102 @@ int main(int argc, char **argv)
     const QString codeOrder = QStringLiteral("SELECT * FROM ZipCodeE order by ZipCode");
 
     // (1) Open a cursor in code order and move to its last record.
-    if (wanted("open"))
-    report("open cursor + MoveLast", compare(
-        [&] {
-            sqlite3_stmt *ids = prepareRaw(h, "SELECT rowid FROM ZipCodeE ORDER BY ZipCode, rowid");
-            std::vector<qint64> keys;
-            while (sqlite3_step(ids) == SQLITE_ROW)
-                keys.push_back(sqlite3_column_int64(ids, 0));
-            sqlite3_finalize(ids);
-            sqlite3_stmt *row = prepareRaw(h, "SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE "
-                                              "WHERE rowid = ?");
-            sqlite3_bind_int64(row, 1, keys.back());
-            if (sqlite3_step(row) == SQLITE_ROW)
-                readRawRow(row);
-            sqlite3_finalize(row);
-        },
-        [&] {
-            auto rs = QueryDef(*db, codeOrder).OpenRecordset();
-            rs->MoveLast();
-            readOurRow(*rs);
-        }));
+    if (wanted("open")) {
+        report("open cursor + MoveLast", compare(
+            [&] {
+                sqlite3_stmt *ids = prepareRaw(h, "SELECT rowid FROM ZipCodeE ORDER BY ZipCode, rowid");
+                std::vector<qint64> keys;
+                while (sqlite3_step(ids) == SQLITE_ROW)
+                    keys.push_back(sqlite3_column_int64(ids, 0));
+                sqlite3_finalize(ids);
+                sqlite3_stmt *row = prepareRaw(h, "SELECT rowid, ZipCode, City, State, Postoffice, Note "
+                                                  "FROM ZipCodeE WHERE rowid = ?");
+                sqlite3_bind_int64(row, 1, keys.back());
+                if (sqlite3_step(row) == SQLITE_ROW)
+                    readRawRow(row);
+                sqlite3_finalize(row);
+            },
+            [&] {
+                auto rs = QueryDef(*db, codeOrder).OpenRecordset();
+                rs->MoveLast();
+                readOurRow(*rs);
+            }));
+    }
 
-    // (2) Finds by codes near the end of the cursor, from its first row.
+    // (2) Finds by codes near the end of the cursor in code order. A find is a
+    // one-off lookup, so the raw side prepares its statement each time; the
+    // second line reuses one prepared statement, as the cursor does.
     if (wanted("find")) {
-    std::vector<QString> codes;
-    for (int i = 0; i < kFinds; ++i)
-        codes.push_back(QString::number(99999 - i * 7));
-    auto cursor = QueryDef(*db, codeOrder).OpenRecordset();
-    const std::pair<double, double> finds = compare(
-        [&] {
-            for (const QString &code : codes) {
-                sqlite3_stmt *st = prepareRaw(h, "SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE "
-                                                 "WHERE ZipCode = ?");
-                const QByteArray utf8 = code.toUtf8();
-                sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-                if (sqlite3_step(st) == SQLITE_ROW)
-                    readRawRow(st);
-                sqlite3_finalize(st);
-            }
-        },
-        [&] {
+        std::vector<QString> codes;
+        for (int i = 0; i < kFinds; ++i)
+            codes.push_back(QString::number(99999 - i % 500 * 7));
+        auto cursor = QueryDef(*db, codeOrder).OpenRecordset();
+        const char *lookup = "SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE WHERE ZipCode = ?";
+        auto rawFind = [&](sqlite3_stmt *st, const QString &code) {
+            const QByteArray utf8 = code.toUtf8();
+            sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                readRawRow(st);
+        };
+        auto ours = [&] {
             for (const QString &code : codes) {
                 cursor->FindFirst(Criteria().eq(QStringLiteral("ZipCode"), code));
                 if (!cursor->NoMatch())
                     readOurRow(*cursor);
             }
-        });
-    report("FindFirst by code near the end", {finds.first / kFinds, finds.second / kFinds});
-    }
-
-    // (3) Label seeks through the table record set.
-    if (wanted("seek")) {
-    std::vector<QString> ids;
-    for (int i = 0; i < kSeeks; ++i)
-        ids.push_back(labelId(int((qint64(i) * 613) % kLabels)));
-    report("1000 label seeks (TableRecordset)", compare(
-        [&] {
-            for (const QString &id : ids) {
-                sqlite3_stmt *st = prepareRaw(h, "SELECT rowid, ID, English, Other, FontSize FROM FormLabel "
-                                                 "WHERE ID = ?1 LIMIT 1");
-                const QByteArray utf8 = id.toUtf8();
-                sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-                if (sqlite3_step(st) == SQLITE_ROW) {
-                    const auto *text = sqlite3_column_text(st, 2);
-                    g_sink = g_sink + (text ? sqlite3_column_bytes(st, 2) : 0);
+        };
+        const auto oneShot = compare(
+            [&] {
+                for (const QString &code : codes) {
+                    sqlite3_stmt *st = prepareRaw(h, lookup);
+                    rawFind(st, code);
+                    sqlite3_finalize(st);
+                }
+            },
+            ours);
+        report("FindFirst by code near the end", {oneShot.first / kFinds, oneShot.second / kFinds});
+        const auto prepared = compare(
+            [&] {
+                sqlite3_stmt *st = prepareRaw(h, lookup);
+                for (const QString &code : codes) {
+                    rawFind(st, code);
+                    sqlite3_reset(st);
                 }
                 sqlite3_finalize(st);
-            }
-        },
-        [&] {
-            TableRecordset labels(*db, QStringLiteral("FormLabel"));
-            labels.setIndex(QStringLiteral("ID"));
-            for (const QString &id : ids) {
-                labels.Seek(QStringLiteral("="), id);
-                if (!labels.NoMatch())
-                    sink(labels.field(QStringLiteral("English")));
-            }
-        }));
+            },
+            ours);
+        report("  (raw statement prepared once)", {prepared.first / kFinds, prepared.second / kFinds});
+    }
+
+    // (3) Label seeks through the table record set, against the same indexed
+    // SELECT run once per key.
+    if (wanted("seek")) {
+        std::vector<QString> ids;
+        for (int i = 0; i < kSeeks; ++i)
+            ids.push_back(labelId(int((qint64(i) * 613) % kLabels)));
+        report("1000 label seeks (TableRecordset)", compare(
+            [&] {
+                for (const QString &id : ids) {
+                    sqlite3_stmt *st = prepareRaw(h, "SELECT rowid, ID, English, Other, FontSize FROM FormLabel "
+                                                     "WHERE ID = ?1 LIMIT 1");
+                    const QByteArray utf8 = id.toUtf8();
+                    sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+                    if (sqlite3_step(st) == SQLITE_ROW) {
+                        const auto *text = sqlite3_column_text(st, 2);
+                        g_sink = g_sink + (text ? sqlite3_column_bytes(st, 2) : 0);
+                    }
+                    sqlite3_finalize(st);
+                }
+            },
+            [&] {
+                TableRecordset labels(*db, QStringLiteral("FormLabel"));
+                labels.setIndex(QStringLiteral("ID"));
+                for (const QString &id : ids) {
+                    labels.Seek(QStringLiteral("="), id);
+                    if (!labels.NoMatch())
+                        sink(labels.field(QStringLiteral("English")));
+                }
+            }));
     }
 
     // Memory the open cursor keeps, beyond what the connection already holds:

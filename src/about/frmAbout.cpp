@@ -80,10 +80,13 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
     auto *label2 = new QLabel(QString::fromLatin1(kMakerLine));
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setWordWrap(true);
+    label2->setFixedWidth(360);
 
     auto *lblDisclaimer = new QLabel(QString::fromLatin1(kDisclaimer));
     lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
     lblDisclaimer->setWordWrap(true);
+    // Wrapped labels get their height from a fixed width.
+    lblDisclaimer->setFixedWidth(380);
 
     m_ok = new QPushButton(QStringLiteral("OK"));
     m_ok->setObjectName(QStringLiteral("OK"));
@@ -126,7 +129,7 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
     layout->addLayout(separator);
     layout->addLayout(bottom);
 
-    setFixedWidth(520);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     m_ok->setFocus();
 }
 

@@ -26,13 +26,17 @@ public:
 /// The data control: holds one cursor, keeps its bound fields showing the
 /// current row, and raises the validate notification before each change of the
 /// current row. On Update it writes the text of every field whose changed mark
-/// is set; unmarked fields keep the stored values.
+/// is set; unmarked fields keep the stored values. Nothing else stores: a move
+/// with marked fields drops their texts and loads the new row.
 class DataControl {
 public:
-    /// (action code, save indication by reference)
+    /// (action code, save indication by reference). The save indication is true
+    /// when some bound field is marked changed; it is for the handler to read.
     using ValidateHandler = std::function<void(Action action, bool &save)>;
 
     DataControl() = default;
+    /// Closes the cursor (releasing its record locks) without calling the
+    /// handlers: the window that owns them is going away.
     ~DataControl();
 
     /// Takes the cursor (replacing the previous one, which is closed with the
@@ -49,7 +53,8 @@ public:
     void setRepositionHandler(std::function<void()> handler) { m_reposition = std::move(handler); }
 
     /// Loads the current row (or the open new row, or empty texts when there is
-    /// none) into the bound fields and clears their changed marks.
+    /// none) into the bound fields and clears their changed marks. NULL shows
+    /// as empty text. Throws 3265 for a bound field the cursor lacks.
     void refreshFields();
 
 private:

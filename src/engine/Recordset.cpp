@@ -120,15 +120,29 @@ struct Recordset::Impl {
     QList<QVariant> readValues; // the row as Edit read it
     QMap<int, QVariant> assigned;
 
+    // "SELECT rowid, <every column> FROM <table>", built once.
+    QString selectFrom;
+    // Statement columns of the order fields in a selectFrom row.
+    QList<int> rowKeyColumns;
+
+    // The last find's statement, kept prepared (and reset after every use, so
+    // it holds nothing on the file) for the next find on the same fields: the
+    // window looks in the same field again and again.
+    std::unique_ptr<Statement> findStatement;
+    QList<int> findColumns;
+
     size_t count() const { return sorted.size() + added.size(); }
     qint64 &slot(size_t i) { return i < sorted.size() ? sorted[i] : added[i - sorted.size()]; }
 
-    QString selectList() const
+    void prepareTexts()
     {
         QStringList parts{QStringLiteral("rowid")};
-        for (const QString &c : columns)
+        for (const QString &c : std::as_const(columns))
             parts.append(quoted(c));
-        return parts.join(QStringLiteral(", "));
+        selectFrom = QStringLiteral("SELECT ") + parts.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+            + quoted(table);
+        for (int c : std::as_const(orderColumns))
+            rowKeyColumns.append(1 + c);
     }
 
     // The cursor's order. Fields pinned by an equality (`pinned`) are left out:
@@ -153,22 +167,14 @@ struct Recordset::Impl {
         return terms;
     }
 
-    // Order key of the row at the statement's position; the order columns start
-    // at statement column `offset` in column order (offset 1 after the rowid).
+    // Order key of the row at the statement's position; `statementColumns`
+    // holds the statement column of each order field.
     std::string orderKey(sqlite3_stmt *stmt, const QList<int> &statementColumns) const
     {
         std::string key;
         for (qsizetype k = 0; k < statementColumns.size(); ++k)
             appendKeyField(key, stmt, statementColumns.at(k), collations.at(orderColumns.at(k)));
         return key;
-    }
-
-    QList<int> rowSelectOrderColumns() const
-    {
-        QList<int> result;
-        for (int c : orderColumns)
-            result.append(1 + c);
-        return result;
     }
 
     Row readRow(const Statement &st) const
@@ -262,8 +268,7 @@ struct Recordset::Impl {
         QString marks = QStringLiteral("?");
         for (qsizetype i = 1; i < ids.size(); ++i)
             marks += QStringLiteral(",?");
-        Statement st = db.prepare(QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quoted(table)
-                                  + QStringLiteral(" WHERE rowid IN (") + marks + u')');
+        Statement st = db.prepare(selectFrom + QStringLiteral(" WHERE rowid IN (") + marks + u')');
         for (qsizetype i = 0; i < ids.size(); ++i)
             st.bind(int(i) + 1, ids.at(i));
         QHash<qint64, Row> rows;
@@ -334,13 +339,12 @@ struct Recordset::Impl {
 
     std::optional<Row> readById(qint64 id, std::string *key = nullptr)
     {
-        Statement st = db.prepare(QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + quoted(table)
-                                  + QStringLiteral(" WHERE rowid = ?"));
+        Statement st = db.prepare(selectFrom + QStringLiteral(" WHERE rowid = ?"));
         st.bind(1, id);
         if (!st.step())
             return std::nullopt;
         if (key)
-            *key = orderKey(st.handle(), rowSelectOrderColumns());
+            *key = orderKey(st.handle(), rowKeyColumns);
         return readRow(st);
     }
 
@@ -392,6 +396,8 @@ struct Recordset::Impl {
     {
         if (snapshot || closed)
             throw Error(ErrReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+        if (!db.isOpen())
+            throw Error(ErrInternal, QStringLiteral("The database is closed."));
     }
 
     int column(const QString &name) const
@@ -415,6 +421,7 @@ struct Recordset::Impl {
         snapshotValues = {};
         cache.clear();
         current.reset();
+        findStatement.reset();
         at = At::Bof;
     }
 };
@@ -436,6 +443,7 @@ Recordset::Recordset(Database &db, const QueryDef::Parsed &parsed, const QList<Q
         d->params = params;
         for (const QString &f : parsed.orderFields)
             d->orderColumns.append(d->column(f));
+        d->prepareTexts();
         d->open();
     }
     // A new cursor stands on its first row, as the data control expects.
@@ -664,34 +672,44 @@ void Recordset::FindFirst(const Criteria &criteria)
         // is placed in the keyset in memory. A match that cannot be placed that
         // way (its order fields changed, or this cursor added it) is looked for
         // by one pass over the keyset when no other match was placed.
-        QStringList terms = d->whereTerms();
-        for (int c : std::as_const(termColumns))
-            terms.append(quoted(d->columns.at(c)) + QStringLiteral(" = ?"));
-        QString sql = QStringLiteral("SELECT ") + d->selectList() + QStringLiteral(" FROM ") + quoted(d->table);
-        if (!terms.isEmpty())
-            sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-        QList<int> pinned = termColumns;
-        for (const QString &f : std::as_const(d->whereFields))
-            pinned.append(d->column(f));
-        sql += d->orderBy(pinned);
-        Statement st = d->db.prepare(sql);
+        if (!d->db.isOpen())
+            throw Error(ErrInternal, QStringLiteral("The database is closed."));
+        if (!d->findStatement || d->findColumns != termColumns) {
+            d->findStatement.reset();
+            QStringList terms = d->whereTerms();
+            for (int c : std::as_const(termColumns))
+                terms.append(quoted(d->columns.at(c)) + QStringLiteral(" = ?"));
+            QString sql = d->selectFrom;
+            if (!terms.isEmpty())
+                sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+            QList<int> pinned = termColumns;
+            for (const QString &f : std::as_const(d->whereFields))
+                pinned.append(d->column(f));
+            sql += d->orderBy(pinned);
+            d->findStatement = std::make_unique<Statement>(d->db.prepare(sql));
+            d->findColumns = termColumns;
+        }
+        Statement &st = *d->findStatement;
+        struct Rewind {
+            Statement &st;
+            ~Rewind() { st.reset(); }
+        } rewind{st};
         int p = 1;
         for (const QVariant &v : std::as_const(d->params))
             st.bind(p++, v);
         for (const Criteria::Term &t : criteria.terms())
             st.bind(p++, t.value);
-        const QList<int> keyColumns = d->rowSelectOrderColumns();
         std::vector<qint64> unplaced;
         while (st.step()) {
             const qint64 id = st.int64(0);
-            if (auto index = d->locateFast(id, d->orderKey(st.handle(), keyColumns))) {
+            if (auto index = d->locateFast(id, d->orderKey(st.handle(), d->rowKeyColumns))) {
                 found = index;
                 row = d->readRow(st);
                 break;
             }
             unplaced.push_back(id);
         }
-        st.reset();
+        st.reset(); // before reading rows below: the file is not held between statements
         if (!found && !unplaced.empty()) {
             std::sort(unplaced.begin(), unplaced.end());
             const size_t n = d->count();

@@ -41,14 +41,17 @@ public:
     Criteria &eq(const QString &field, const QString &value);
 
     /// Parses the text form: field = 'value' [and field = 'value' ...]. Inside a
-    /// value a single quote is written twice (''). Keywords and field names are
-    /// case-insensitive; blanks around them are free. Throws Error 3075 on any
-    /// other text.
+    /// value a single quote is written twice (''); everything else in it,
+    /// blanks and line breaks included, is kept. Field names are ASCII letters,
+    /// digits and "_" (not starting with a digit). Keywords and field names are
+    /// case-insensitive; blanks around them are free, and "and" is followed by
+    /// at least one. Throws Error 3075 on any other text, and on nothing else.
     static Criteria parse(const QString &text);
     /// The text form, with quotes inside values doubled (parse(toString()) == *this).
     QString toString() const;
 
     const QList<Term> &terms() const { return m_terms; }
+    /// Same terms in the same order: field names ignoring case, values exactly.
     bool operator==(const Criteria &other) const;
 
 private:
@@ -58,22 +61,29 @@ private:
 class Recordset;
 
 /// A temporary (unnamed, never stored) query definition. The engine understands
-/// these forms (keywords case-insensitive):
+/// these forms (keywords, table and field names case-insensitive):
 ///   SELECT * FROM <table> [WHERE <field> = ? [AND <field> = ? ...]] [ORDER BY <field>[, <field> ...]]
-///   SELECT DISTINCT <field> FROM <table> [ORDER BY <field>]
-/// Values appear only as "?" parameters, set with setParameter.
-/// Throws 3075 for any other text and 3078 for an unknown table.
+///   SELECT DISTINCT <field> FROM <table> [ORDER BY <same field>]
+/// Values appear only as "?" parameters, set with setParameter: a value can
+/// never change what the query does. Table and field names are checked
+/// against the schema before any SQL is built from them.
 class QueryDef {
 public:
+    /// Parses and checks `sql`. Throws 3075 for any other text (a quoted value
+    /// included), 3078 for an unknown table, 3265 for a field the table lacks.
     QueryDef(Database &db, const QString &sql);
 
-    /// Sets the 1-based parameter `index`.
+    /// Sets the 1-based parameter `index` (a null QVariant is NULL, which
+    /// matches nothing). Throws 3265 when the query has no such parameter.
     void setParameter(int index, const QVariant &value);
     QString sql() const { return m_sql; }
 
     /// Opens the query. SELECT * gives an updatable cursor (a keyset of row ids
-    /// in the query's order: opening reads row ids only, never every row's
-    /// fields); SELECT DISTINCT gives a read-only snapshot.
+    /// in the query's order, rowid breaking ties: opening reads row ids and a
+    /// few order keys only, never every row's fields); SELECT DISTINCT gives a
+    /// read-only snapshot of its values. The cursor stands on its first row.
+    /// Throws 3075 while a parameter is unset; storage errors (3218 busy, 3043
+    /// i/o, 3049 damaged) as they come.
     std::unique_ptr<Recordset> OpenRecordset();
 
     // Parsed form (read by Recordset).
@@ -99,10 +109,17 @@ private:
 ///
 /// Positions: BOF and EOF are both true when the set is empty; moving before the
 /// first row sets BOF, past the last row sets EOF. RecordCount is exact from the
-/// moment the cursor opens (the keyset is read at open).
+/// moment the cursor opens (the keyset is read at open) and counts the rows
+/// still in the cursor.
 ///
 /// Rows are fetched by row id in pages, so stepping through the set costs one
-/// query per page, and only the rows shown are held beyond the 8-byte keyset entry.
+/// query per page, and only the rows shown are held beyond the keyset entry
+/// (about 10 bytes a row in all).
+///
+/// Other copies: rows they delete are stepped over (and leave the count) when
+/// a move meets them; rows they add are not in the cursor; a row they change
+/// keeps its place in the cursor and shows its new values when it is read again
+/// (Move(0), Edit, a find, a bookmark, or a move to another page).
 ///
 /// Editing: Edit takes the row's record lock (3260 when another copy holds it)
 /// and re-reads the row; Update stores the assigned fields in one transaction,
@@ -110,15 +127,19 @@ private:
 /// releases the lock. AddNew opens an empty new row; Update inserts it and
 /// appends it to the end of the cursor; the row that was current before AddNew
 /// stays current. Delete removes the current row (3260 when another copy holds
-/// its lock); the cursor then has no current row until the next move.
-/// Move(0) re-reads the current row and drops an open Edit or AddNew.
-/// Writing Bookmark makes that row current and drops an open AddNew.
+/// its lock); the cursor then has no current row until the next move, and
+/// MoveNext goes to the row that followed it. Every move, a find, Move(0) and
+/// writing Bookmark drop an open Edit (releasing its lock) or AddNew: nothing
+/// is stored except by Update. A failed store (3197, 3167, 3026 disk full,
+/// 3218 busy, a value the file refuses) writes nothing and leaves the Edit or
+/// AddNew open, its lock held, so the caller can try again or drop it.
 /// No statement or transaction stays open between calls.
 class Recordset {
 public:
     enum class EditMode { None, Edit, AddNew };
     using Notifier = std::function<void(Action)>;
 
+    /// Releases the cursor's record lock, without notifying.
     ~Recordset();
     Recordset(const Recordset &) = delete;
     Recordset &operator=(const Recordset &) = delete;
@@ -127,34 +148,64 @@ public:
     bool EOF() const;
     int RecordCount() const;
 
+    /// Notifies First (1), then makes the first row current. 3021 on an empty cursor.
     void MoveFirst();
+    /// Notifies Previous (2), then steps back; from the first row to BOF (no
+    /// current row). 3021 when BOF is already true.
     void MovePrevious();
+    /// Notifies Next (3), then steps on; from the last row to EOF (no current
+    /// row). 3021 when EOF is already true.
     void MoveNext();
+    /// Notifies Last (4), then makes the last row current. 3021 on an empty cursor.
     void MoveLast();
-    /// Only Move(0) is needed: re-read the current row, dropping an open Edit or AddNew.
+    /// Move(0) re-reads the current row from the file, dropping an open Edit or
+    /// AddNew, without a validate notification (3021 without a current row,
+    /// 3167 when another copy deleted it). Move(n) steps n rows, notifying Next
+    /// or Previous once.
     void Move(int rows);
 
-    /// The current row's bookmark (3021 without a current row).
+    /// The current row's bookmark (3021 without a current row). While AddNew is
+    /// open, the bookmark of the row current before it.
     QByteArray Bookmark() const;
-    /// Makes the bookmarked row current (3159 for an unknown or empty bookmark).
+    /// Notifies Bookmark (9), then makes the bookmarked row current, dropping
+    /// an open Edit or AddNew. 3159 for an empty bookmark or one of no row of
+    /// this cursor; 3167 when another copy deleted the row. On an error
+    /// nothing changes.
     void setBookmark(const QByteArray &bookmark);
 
-    /// Makes the first row in cursor order that meets `criteria` current and clears
-    /// NoMatch; when none does, sets NoMatch and leaves the current row as it was.
-    /// On an indexed field this does not scan the cursor.
+    /// Notifies Find (8), then makes the first row in cursor order that meets
+    /// `criteria` current and clears NoMatch; when none does, sets NoMatch and
+    /// leaves the current row as it was. Either way an open Edit or AddNew is
+    /// dropped. Text compares as the table's columns do (ASCII letter case
+    /// ignored). 3265 for a field the table lacks. On an indexed field this
+    /// does not scan the cursor.
     void FindFirst(const Criteria &criteria);
     bool NoMatch() const { return m_noMatch; }
 
+    /// Notifies AddNew (5), then opens an empty new row (dropping an open Edit).
+    /// 3027 on a read-only cursor.
     void AddNew();
+    /// Opens the current row for correction: takes its record lock and re-reads
+    /// it. 3260 when another copy (or another cursor) holds the lock, 3021
+    /// without a current row, 3167 when another copy deleted it, 3219 while
+    /// AddNew is open, 3027 on a read-only cursor.
     void Edit();
+    /// Notifies Update (6), calls the before-store hook, then stores the open
+    /// Edit (only the assigned fields) or inserts the open new row. 3020 with
+    /// nothing open; 3197, 3167 and storage errors as described above.
     void Update();
+    /// Notifies Delete (7), then deletes the current row in its own
+    /// transaction. 3021 without a current row, 3260 when another copy holds
+    /// its lock, 3167 when another copy deleted it first, 3027 on a read-only cursor.
     void Delete();
+    /// Drops an open Edit or AddNew. 3020 with nothing open.
     void CancelUpdate();
     EditMode editMode() const { return m_editMode; }
 
     /// Field of the current row (or of the open new row). 3021 without one, 3265 unknown name.
     QVariant field(const QString &name) const;
-    /// Assigns a field of the row opened by Edit or AddNew (3020 otherwise).
+    /// Assigns a field of the row opened by Edit or AddNew (3020 otherwise,
+    /// 3265 unknown name). Stored by Update.
     void setField(const QString &name, const QVariant &value);
     QStringList fieldNames() const;
     bool updatable() const;
@@ -167,7 +218,9 @@ public:
     /// Called by Update just before the row is stored (the data control writes its changed fields).
     void setBeforeStoreHook(std::function<void()> hook) { m_beforeStore = std::move(hook); }
 
-    /// Releases the cursor's record lock and forgets its rows.
+    /// Notifies Close (10) the first time, then drops an open Edit or AddNew,
+    /// releases the cursor's record locks and forgets its rows: the cursor is
+    /// then empty and read-only.
     void Close();
 
 private:

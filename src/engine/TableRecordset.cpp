@@ -35,6 +35,8 @@ Error withoutEdit()
 TableRecordset::TableRecordset(Database &db, const QString &table) : m_db(db), m_table(table)
 {
     m_columns = m_db.columns(table); // 3078 when there is no such table
+    for (const QString &c : std::as_const(m_columns))
+        m_columnKeys << c.toLower();
 }
 
 TableRecordset::~TableRecordset()
@@ -59,6 +61,14 @@ void TableRecordset::setIndex(const QString &indexName)
         columns << info.text(2);
     m_index = name;
     m_indexColumns = columns;
+    // Built once here: every Seek runs the same text.
+    QStringList fields;
+    for (const QString &c : std::as_const(m_columns))
+        fields << quoted(c);
+    // INDEXED BY: the lookup is one search of the chosen index, or an error, never a scan.
+    m_seekSql = QStringLiteral("SELECT rowid, %1 FROM %2 INDEXED BY %3 WHERE %4 = ?1 LIMIT 1")
+                    .arg(fields.join(QStringLiteral(", ")), quoted(m_table), quoted(m_index),
+                         quoted(m_indexColumns.value(0)));
     m_hasRow = false;
     m_noMatch = true;
 }
@@ -71,13 +81,7 @@ void TableRecordset::Seek(const QString &op, const QVariant &key)
         throw Error(ErrInternal, QStringLiteral("Operation invalid without a current index."));
     CancelUpdate();
 
-    QStringList fields;
-    for (const QString &c : std::as_const(m_columns))
-        fields << quoted(c);
-    // INDEXED BY: the lookup is one search of the chosen index, or an error, never a scan.
-    Statement select = m_db.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 INDEXED BY %3 WHERE %4 = ?1 LIMIT 1")
-                                        .arg(fields.join(QStringLiteral(", ")), quoted(m_table), quoted(m_index),
-                                             quoted(m_indexColumns.first())));
+    Statement select = m_db.prepare(m_seekSql);
     select.bind(1, key);
     m_row.clear();
     if (!select.step()) {
@@ -87,7 +91,7 @@ void TableRecordset::Seek(const QString &op, const QVariant &key)
     }
     m_rowid = select.int64(0);
     for (int i = 0; i < m_columns.size(); ++i)
-        m_row.insert(m_columns.at(i).toLower(), select.value(i + 1));
+        m_row.insert(m_columnKeys.at(i), select.value(i + 1));
     m_hasRow = true;
     m_noMatch = false;
 }

@@ -48,6 +48,8 @@ private:
     QString m_index;
     QStringList m_indexColumns;
     QStringList m_columns;
+    QStringList m_columnKeys; // m_columns in lower case, the keys of m_row
+    QString m_seekSql;        // the SELECT of Seek, built by setIndex
     bool m_noMatch = true;
     qint64 m_rowid = 0;
     bool m_hasRow = false;

@@ -17,6 +17,7 @@ HelpViewer::HelpViewer(QWidget *owner) : QTextBrowser(owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setOpenExternalLinks(true);
     setAccessibleName(kFallbackTitle);
+    document()->setDocumentMargin(12);
     resize(720, 560);
 }
 

@@ -103,6 +103,7 @@ void frmMain::OpenZipCodeWindow()
     child->setWindowTitle(GetWord(QStringLiteral("T2900")));
     QMdiSubWindow *sub = m_mdiArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    keepRecordShortcuts(sub);
     sub->show();
     m_mdiArea->setActiveSubWindow(sub);
     m_mdiArea->cascadeSubWindows();

@@ -13,6 +13,7 @@ class BannerPicture;
 class LabelTable;
 class QKeyEvent;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -110,6 +111,7 @@ private:
     void NextEnglishBanner();
     void switchLanguage(const QString &code);
     bool isRecordShortcut(const QKeyEvent *key) const;
+    void keepRecordShortcuts(QMdiSubWindow *sub) const;
 
     void restorePlacement();
     void savePlacement();

@@ -7,6 +7,7 @@
 #include "mainwindow/BannerPicture.h"
 
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -195,4 +196,21 @@ bool frmMain::isRecordShortcut(const QKeyEvent *key) const
             return true;
     }
     return false;
+}
+
+// The child's window menu closes it with Ctrl+W on this desktop, which is
+// Record > First here; it keeps its other keys (Ctrl+F4).
+void frmMain::keepRecordShortcuts(QMdiSubWindow *sub) const
+{
+    QList<QKeySequence> recordKeys;
+    for (const char *name : kRecordShortcutItems)
+        recordKeys << menuAction(name)->shortcut();
+    if (!sub->systemMenu())
+        return;
+    for (QAction *item : sub->systemMenu()->actions()) {
+        QList<QKeySequence> keys = item->shortcuts();
+        const auto taken = [&recordKeys](const QKeySequence &key) { return recordKeys.contains(key); };
+        if (keys.removeIf(taken) > 0)
+            item->setShortcuts(keys);
+    }
 }

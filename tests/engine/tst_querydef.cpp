@@ -121,6 +121,13 @@ void TestQueryDef::parametersAreBound()
     QCOMPARE(rs->field("City").toString(), QStringLiteral("Kamala"));
     rs->MoveNext();
     QCOMPARE(rs->field("City").toString(), QStringLiteral("Patong"));
+    // A find stays inside the query's rows.
+    rs->FindFirst(Criteria().eq("City", "kamala"));
+    QVERIFY(!rs->NoMatch());
+    QCOMPARE(rs->field("ZipCode").toString(), QStringLiteral("83150"));
+    rs->FindFirst(Criteria().eq("City", "Bang Rak"));
+    QVERIFY(rs->NoMatch());
+    QCOMPARE(rs->field("ZipCode").toString(), QStringLiteral("83150"));
 
     // A value that would end the text early is only ever a value.
     q.setParameter(1, "x' OR '1'='1");

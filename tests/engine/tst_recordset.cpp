@@ -3,7 +3,8 @@
 #include "engine/Recordset.h"
 #include "support/TestDb.h"
 
-#include <QProcess>
+#include "LockHolder.h" // the storage tests' second copy of the program
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -81,40 +82,6 @@ QString po(const Recordset &rs)
 {
     return rs.field("Postoffice").toString();
 }
-
-// The second copy of the program of the storage tests: holds record locks on command.
-class LockHolder {
-public:
-    explicit LockHolder(const QString &path)
-    {
-        m_process.start(QStringLiteral(LOCKHOLDER), {path});
-        m_process.write((testsupport::password() + "\n").toUtf8());
-        m_ready = m_process.waitForStarted() && answer() == "ready";
-    }
-    ~LockHolder()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    bool ready() const { return m_ready; }
-    QString ask(const QString &command)
-    {
-        m_process.write((command + "\n").toUtf8());
-        return answer();
-    }
-
-private:
-    QString answer()
-    {
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(10000))
-                return "timeout";
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    QProcess m_process;
-    bool m_ready = false;
-};
 
 } // namespace
 
@@ -597,15 +564,16 @@ void TestRecordset::lockedByAnotherProcess()
 {
     Fixture f(numberedRows(3));
     LockHolder other(f.path);
-    QVERIFY(other.ready());
+    QVERIFY(other.started());
+    QCOMPARE(other.answer(), QStringLiteral("ready"));
     auto rs = f.open("SELECT * FROM ZipCodeE order by ZipCode");
 
-    QCOMPARE(other.ask("lock ZipCodeE 1"), QStringLiteral("ok"));
+    QCOMPARE(other.command("lock ZipCodeE 1"), QStringLiteral("ok"));
     QCOMPARE(errorOf([&] { rs->Edit(); }), int(ErrRecordLocked));
     QCOMPARE(rs->editMode(), Recordset::EditMode::None);
     QCOMPARE(errorOf([&] { rs->Delete(); }), int(ErrRecordLocked));
     QCOMPARE(f.db->rowCount("ZipCodeE"), 3);
-    QCOMPARE(other.ask("unlock ZipCodeE 1"), QStringLiteral("ok"));
+    QCOMPARE(other.command("unlock ZipCodeE 1"), QStringLiteral("ok"));
 
     // Our open edit holds the lock until Update, Move(0), a move or Close.
     const QList<std::function<void()>> enders{
@@ -614,23 +582,24 @@ void TestRecordset::lockedByAnotherProcess()
     for (const auto &end : enders) {
         rs->Edit();
         const QString row = QString::number(rs->field("ZipCode").toInt() / 10);
-        QCOMPARE(other.ask("probe ZipCodeE " + row), QStringLiteral("locked"));
+        QCOMPARE(other.command("probe ZipCodeE " + row), QStringLiteral("locked"));
         end();
-        QCOMPARE(other.ask("probe ZipCodeE " + row), QStringLiteral("free"));
+        QCOMPARE(other.command("probe ZipCodeE " + row), QStringLiteral("free"));
     }
     // The destructor lets go as well.
     rs = f.open("SELECT * FROM ZipCodeE order by ZipCode");
     rs->Edit();
-    QCOMPARE(other.ask("probe ZipCodeE 1"), QStringLiteral("locked"));
+    QCOMPARE(other.command("probe ZipCodeE 1"), QStringLiteral("locked"));
     rs.reset();
-    QCOMPARE(other.ask("probe ZipCodeE 1"), QStringLiteral("free"));
+    QCOMPARE(other.command("probe ZipCodeE 1"), QStringLiteral("free"));
 }
 
 void TestRecordset::failedStoreKeepsEditOpen()
 {
     Fixture f(numberedRows(3));
     LockHolder other(f.path);
-    QVERIFY(other.ready());
+    QVERIFY(other.started());
+    QCOMPARE(other.answer(), QStringLiteral("ready"));
     auto rs = f.open("SELECT * FROM ZipCodeE order by ZipCode");
     const QStringList before = f.table();
 
@@ -642,14 +611,14 @@ void TestRecordset::failedStoreKeepsEditOpen()
     rs->setField("State", "B");
     QVERIFY(errorOf([&] { rs->Update(); }) != 0);
     QCOMPARE(rs->editMode(), Recordset::EditMode::Edit);
-    QCOMPARE(other.ask("probe ZipCodeE 1"), QStringLiteral("locked"));
+    QCOMPARE(other.command("probe ZipCodeE 1"), QStringLiteral("locked"));
     QCOMPARE(rs->field("City").toString(), QStringLiteral("A"));
     QCOMPARE(f.table(), before);
 
     f.elsewhere("DROP TRIGGER refuseUpdate");
     rs->Update();
     QCOMPARE(f.table().at(0), QStringLiteral("010|A|B|PO1|<null>"));
-    QCOMPARE(other.ask("probe ZipCodeE 1"), QStringLiteral("free"));
+    QCOMPARE(other.command("probe ZipCodeE 1"), QStringLiteral("free"));
 
     rs->AddNew();
     rs->setField("ZipCode", "999");

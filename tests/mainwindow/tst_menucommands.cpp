@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,6 +49,27 @@ void answerModal(const std::function<void()> &open, const std::function<void(QWi
     open();
     QVERIFY(answered);
 }
+
+/// A field that claims every Ctrl key for itself, as a QLineEdit does with
+/// Ctrl+A everywhere and with Ctrl+E, Ctrl+U, ... under X11 key bindings.
+class GreedyLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    int claimed = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::ShortcutOverride && key->modifiers().testFlag(Qt::ControlModifier)
+            && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) {
+            ++claimed;
+            event->accept();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+};
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -220,7 +242,7 @@ void MenuCommandsTest::recordShortcutsWinInTextFields()
     FakeChild *child = f.children[0];
     child->refuseClose = true;
     auto *layout = new QVBoxLayout(child);
-    auto *line = new QLineEdit(u"Chiang Mai"_qs, child);
+    auto *line = new GreedyLineEdit(u"Chiang Mai"_qs, child);
     auto *note = new QPlainTextEdit(u"first line"_qs, child);
     layout->addWidget(line);
     layout->addWidget(note);
@@ -234,6 +256,8 @@ void MenuCommandsTest::recordShortcutsWinInTextFields()
     QTest::keyClick(field, keys.key(), keys.keyboardModifiers());
 
     QCOMPARE(child->calls, call.isEmpty() ? QStringList{} : QStringList{call});
+    if (!noteField)
+        QCOMPARE(line->claimed, call.isEmpty() ? 1 : 0);
     if (!call.isEmpty()) {
         // The field did not act on the key as well.
         QCOMPARE(line->text(), u"Chiang Mai"_qs);
