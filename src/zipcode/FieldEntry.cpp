@@ -1,9 +1,30 @@
 #include "zipcode/FieldEntry.h"
 
+#include "app/Platform.h"
+#include "engine/Error.h"
 #include "zipcode/RecordCommands.h"
 #include "zipcode/RecordForm.h"
+#include "zipcode/RecordStore.h"
 
+#include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QWidget>
+
+namespace {
+
+// Runs one step of the look-up; a failing step is skipped.
+template <typename Step>
+void attempt(Step step)
+{
+    try {
+        step();
+    } catch (const engine::Error &) {
+    }
+}
+
+} // namespace
 
 FieldEntry::FieldEntry(RecordForm &form, RecordCommands &commands, QObject *parent)
     : QObject(parent), m_form(form), m_commands(commands)
@@ -31,9 +52,134 @@ void FieldEntry::txtFields_LostFocus(int)
     mbClearOnKeyFlag = false;
 }
 
-int FieldEntry::txtFields_KeyPress(int, int keyAscii)
+int FieldEntry::txtFields_KeyPress(int index, int keyAscii)
 {
+    if (index == 0) {
+        CheckZipCode(keyAscii);
+        return keyAscii;
+    }
+    QWidget *field = m_form.txtFieldWidget(index);
+    if (!m_commands.mbEditFlag && !m_commands.mbAddNewFlag) {
+        if (keyAscii == kEnter)
+            moveFocusOn(field);
+        return 0;
+    }
+    if (keyAscii != kEnter && mbClearOnKeyFlag) {
+        m_form.assignText(index, QString());
+        mbClearOnKeyFlag = false;
+    }
+    if (keyAscii == kEnter) {
+        moveFocusOn(field);
+        return 0;
+    }
     return keyAscii;
+}
+
+void FieldEntry::CheckZipCode(int keyAscii)
+{
+    RecordCommands &c = m_commands;
+    engine::BoundField *zip = m_form.txtFields(0);
+    const QString code = RecordStore::trimBlanks(zip->text());
+    if (code.isEmpty())
+        return;
+
+    if (keyAscii != kEnter) {
+        // While browsing the code field is a box for the code to jump to.
+        if (!c.mbEditFlag && !c.mbAddNewFlag) {
+            zip->setDataChanged(false);
+            c.mbChangedFlag = false;
+        }
+        return;
+    }
+
+    QWidget *zipWidget = m_form.txtFieldWidget(0);
+    engine::Recordset *rs = c.cursor();
+    if (!rs || rs->RecordCount() == 0) {
+        moveFocusOn(zipWidget);
+        return;
+    }
+
+    c.RestoreDataFields();
+    const QString kept = zip->text();
+    const engine::Criteria criteria = engine::Criteria().eq(QStringLiteral("Zipcode"), code);
+    zip->setDataChanged(false);
+    attempt([&] { c.mvBookmark = rs->Bookmark(); });
+    attempt([&] { rs->FindFirst(criteria); });
+    c.mbChangedFlag = false;
+
+    auto reopenWithCode = [&] {
+        attempt([&] { rs->AddNew(); });
+        m_form.assignText(0, kept);
+        moveFocusOn(zipWidget);
+    };
+    auto browseFound = [&] {
+        c.mbEditFlag = false;
+        c.mbAddNewFlag = false;
+        c.mbChangedFlag = false;
+        RecordCommands::refresh(false, false);
+    };
+
+    if (rs->NoMatch()) {
+        if (rs->RecordCount() == 1)
+            attempt([&] { rs->MoveFirst(); });
+        if (c.mbAddNewFlag) {
+            reopenWithCode();
+        } else {
+            attempt([&] { rs->setBookmark(c.mvBookmark); });
+            platform().MsgBox(RecordCommands::word("ER01"), MsgStyle::OkOnly);
+            c.mbChangedFlag = false;
+        }
+    } else if (c.mbAddNewFlag) {
+        if (platform().MsgBox(RecordCommands::word("ER051"), MsgStyle::YesNo + MsgStyle::Question) == MsgAnswer::No)
+            browseFound();
+        else
+            reopenWithCode();
+    } else {
+        browseFound();
+    }
+}
+
+int FieldEntry::keyCode(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return kEnter;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Delete:
+        return 127;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+        return 0;
+    default:
+        break;
+    }
+    if (event->matches(QKeySequence::Paste))
+        return 22;
+    if (event->matches(QKeySequence::Cut))
+        return 24;
+    for (const auto key : {QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+                           QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine}) {
+        if (event->matches(key))
+            return 127;
+    }
+    const QString text = event->text();
+    if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || !text.at(0).isPrint())
+        return 0;
+    return text.at(0).unicode();
+}
+
+void FieldEntry::moveFocusOn(QWidget *from)
+{
+    for (QWidget *next = from->nextInFocusChain(); next && next != from; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isEnabled() && next->isVisible()
+            && !next->focusProxy() && next->window() == from->window()) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 int FieldEntry::indexOf(QObject *field) const
@@ -52,18 +198,26 @@ bool FieldEntry::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn:
-        txtFields_GotFocus(index);
-        break;
-    case QEvent::FocusOut:
-        txtFields_LostFocus(index);
-        break;
-    case QEvent::KeyPress: {
-        auto *key = static_cast<QKeyEvent *>(event);
-        // Only keys that type a character (Enter and Backspace included) are key presses here.
-        if (key->text().isEmpty())
+    case QEvent::FocusOut: {
+        // A message box or a menu taking the focus for a moment is no move between fields.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             break;
-        const int typed = key->text().at(0).unicode();
-        if (txtFields_KeyPress(index, typed) == 0)
+        if (event->type() == QEvent::FocusIn)
+            txtFields_GotFocus(index);
+        else
+            txtFields_LostFocus(index);
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int code = keyCode(static_cast<QKeyEvent *>(event));
+        if (code != 0 && txtFields_KeyPress(index, code) == 0)
+            return true;
+        break;
+    }
+    case QEvent::InputMethod: {
+        const QString committed = static_cast<QInputMethodEvent *>(event)->commitString();
+        if (!committed.isEmpty() && txtFields_KeyPress(index, committed.at(0).unicode()) == 0)
             return true;
         break;
     }

@@ -101,6 +101,7 @@ FrmZipCode::FrmZipCode(QWidget *parent) : QWidget(parent)
 
     connect(m_tree, &StateTree::listRowClicked, this, &FrmZipCode::lvwDB_ItemClick);
     connect(m_form, &RecordForm::optionSelected, this, &FrmZipCode::Option1_Click);
+    connect(m_form->Command1(), &QPushButton::clicked, this, &FrmZipCode::Command1_Click);
     m_browsePage->installEventFilter(this);
     m_recordPage->installEventFilter(this);
 
@@ -283,6 +284,37 @@ void FrmZipCode::Form_Activate()
             goMainForm->TbrRefresh(QStringLiteral("ALL"), true, true, false);
     } else {
         RecordCommands::refresh(false, false);
+    }
+}
+
+void FrmZipCode::Command1_Click()
+{
+    engine::Recordset *rs = m_data1.recordset();
+    if (!rs)
+        return;
+    try {
+        // An empty cursor has no position to come back to.
+        bool hadPosition = false;
+        if (!(rs->BOF() && rs->EOF())) {
+            try {
+                m_commands->mvBookmark = rs->Bookmark();
+                hadPosition = true;
+            } catch (const engine::Error &error) {
+                if (error.number() != engine::ErrNoCurrentRecord)
+                    throw;
+            }
+        }
+        const QString field = m_form->Option1(0)->isChecked()   ? QStringLiteral("Zipcode")
+                              : m_form->Option1(1)->isChecked() ? QStringLiteral("City")
+                                                                : QStringLiteral("State");
+        rs->FindFirst(engine::Criteria().eq(field, RecordStore::trimBlanks(m_form->Text1()->text())));
+        if (rs->NoMatch()) {
+            platform().MsgBox(QStringLiteral("No record!!"), MsgStyle::OkOnly);
+            if (hadPosition)
+                rs->setBookmark(m_commands->mvBookmark);
+        }
+    } catch (const engine::Error &error) {
+        reportFailure(error);
     }
 }
 

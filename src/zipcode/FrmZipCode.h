@@ -70,6 +70,11 @@ public:
     void SSTab1_Click(int tab);
     /// The window became the active child.
     void Form_Activate();
+    /// The search button: the first record, in the cursor's order, whose code,
+    /// city or state (as Option1 chooses) equals the search text without
+    /// surrounding blanks. Without one, "No record!!" and the record shown
+    /// before comes back.
+    void Command1_Click();
 
     QString msZipCode() const { return m_msZipCode; }
     QString msCity() const { return m_msCity; }

@@ -173,9 +173,11 @@ void RecordCommands::tbrSave()
         return;
     try {
         const bool hadRecords = holdsRecords();
-        const engine::Criteria criteria = engine::Criteria()
-                                              .eq(QStringLiteral("ZipCode"), RecordStore::trimBlanks(m_form.txtFields(0)->text()))
-                                              .eq(QStringLiteral("City"), RecordStore::trimBlanks(m_form.txtFields(1)->text()));
+        // The stored record is found again by its code and city as typed, without surrounding blanks.
+        const engine::Criteria criteria =
+            engine::Criteria()
+                .eq(QStringLiteral("ZipCode"), RecordStore::trimBlanks(m_form.txtFields(0)->text()))
+                .eq(QStringLiteral("City"), RecordStore::trimBlanks(m_form.txtFields(1)->text()));
 
         if (mbAddNewFlag && !m_form.txtFields(0)->text().isEmpty()) {
             rs->Update();
@@ -200,7 +202,6 @@ void RecordCommands::tbrSave()
 
         if (mbAddNewFlag && !m_form.txtFields(0)->text().isEmpty() && hadRecords)
             rs->FindFirst(criteria);
-        mbChangedFlag = false;
 
         mbEditFlag = false;
         mbAddNewFlag = false;

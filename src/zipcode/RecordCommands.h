@@ -3,6 +3,7 @@
 #include "engine/DataControl.h"
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
 
 class RecordForm;

@@ -47,6 +47,13 @@ std::unique_ptr<engine::Recordset> RecordStore::openQuery(Query query, const QSt
     if (query == Query::StateRows)
         definition->setParameter(1, parameter);
     m_mqdQuery = std::move(definition);
+    if (!m_progress)
+        return m_mqdQuery->OpenRecordset();
+    m_mqdQuery->setProgress(m_progress);
+    struct Done {
+        const std::function<void(qint64)> &progress;
+        ~Done() { progress(-1); }
+    } done{m_progress};
     return m_mqdQuery->OpenRecordset();
 }
 

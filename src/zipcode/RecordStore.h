@@ -4,6 +4,7 @@
 #include "engine/Recordset.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 /// The record store of the postal-code window: the queries on the table of the
@@ -49,6 +50,11 @@ public:
     /// Releases the states and the query definition (the window unloads).
     void release();
 
+    /// Told the rows read so far while a query opens, and -1 once it has
+    /// opened or failed: a table of a million rows takes a while to open, and
+    /// the window keeps painting and shows its progress meanwhile.
+    void setProgress(std::function<void(qint64 rowsRead)> progress) { m_progress = std::move(progress); }
+
 private:
     std::unique_ptr<engine::Recordset> openQuery(Query query, const QString &parameter = {});
     void loadCursor(Query query);
@@ -56,4 +62,5 @@ private:
     engine::DataControl &m_data1;
     std::unique_ptr<engine::QueryDef> m_mqdQuery;
     std::unique_ptr<engine::Recordset> m_mrsStates;
+    std::function<void(qint64)> m_progress;
 };

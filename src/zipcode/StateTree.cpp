@@ -25,6 +25,8 @@ const QString kTagRoot = QStringLiteral("Velmora");
 
 // Let the window repaint the progress bar this often while a fill runs.
 constexpr int kRepaintEvery = 250;
+// ... and at least this often (ms) while a query opens.
+constexpr int kOpenRepaintMs = 25;
 
 // A tree node that sorts in Thai dictionary order.
 class StateNode : public QTreeWidgetItem {
@@ -85,6 +87,8 @@ StateTree::StateTree(RecordStore &store, QWidget *page)
     m_prgLoad->setTextVisible(false);
     m_prgLoad->setMinimum(0);
     m_prgLoad->hide();
+
+    m_store.setProgress([this](qint64 rowsRead) { openProgress(rowsRead); });
 }
 
 StateTree::~StateTree() = default;
@@ -275,4 +279,31 @@ void StateTree::stepProgress(int value)
     m_prgLoad->setValue(value);
     if (value % kRepaintEvery == 0)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void StateTree::openProgress(qint64 rowsRead)
+{
+    if (rowsRead < 0) {
+        if (m_opening) {
+            m_opening = false;
+            m_prgLoad->hide();
+            m_prgLoad->setRange(0, 100);
+        }
+        return;
+    }
+    // Before the window is on screen (its load) there is nothing to paint.
+    if (!m_prgLoad->window()->isVisible())
+        return;
+    if (!m_opening) {
+        m_opening = true;
+        m_prgLoad->setRange(0, 0); // busy: the number of rows is not known yet
+        m_prgLoad->show();
+        m_sincePaint.start();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
+    if (m_sincePaint.elapsed() >= kOpenRepaintMs) {
+        m_sincePaint.start();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }

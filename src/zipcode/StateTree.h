@@ -3,6 +3,7 @@
 #include "engine/Recordset.h"
 #include "zipcode/StateRowsModel.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -71,6 +72,9 @@ protected:
 
 private:
     void stepProgress(int value);
+    // The store's progress while a query opens (-1: open): PrgLoad shows it
+    // is busy and the window keeps painting.
+    void openProgress(qint64 rowsRead);
 
     RecordStore &m_store;
     QTreeWidget *m_tvwDB;
@@ -79,4 +83,6 @@ private:
     StateRowsModel *m_model;
     QTreeWidgetItem *m_moNode = nullptr;
     std::unique_ptr<engine::Recordset> m_mrsStateRows;
+    QElapsedTimer m_sincePaint; // since the window last processed its events during an open
+    bool m_opening = false;     // PrgLoad shows an open in progress
 };

@@ -6,12 +6,16 @@
 #include "support/ScriptedPlatform.h"
 #include "support/TestDb.h"
 #include "zipcode/FrmZipCode.h"
+#include "zipcode/RecordForm.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 #include <memory>
 
 namespace testsupport {
@@ -22,11 +26,102 @@ inline QList<LabelRow> zipLabels()
     QList<LabelRow> rows;
     for (const char *key : {"T2900", "FZ001", "FZ002", "FZ003", "FZ004", "FZ005", "FZ006", "HZ001", "HZ002",
                             "HZ003", "HZ004", "HZ005", "HZ006", "HZ007", "TZ001", "TZ002", "TZ003", "TZ004",
-                            "TZ005", "TZ006", "ER02", "ER03", "ER04", "ER05", "ER30"}) {
+                            "TZ005", "TZ006", "ER01", "ER051", "ER02", "ER03", "ER04", "ER05", "ER30"}) {
         const QString id = QString::fromLatin1(key);
         rows.append({id, QStringLiteral("en-") + id, QStringLiteral("th-") + id, {}});
     }
     return rows;
+}
+
+/// Six English rows for the editing tests. Code order: 10100, 37000, 50000
+/// (Mueang Chiang Mai), 50000 (San Sai), 63000, 82000; a note of two lines and
+/// a state with a quote.
+inline QList<ZipRow> editRows()
+{
+    return {
+        {u"10100"_qs, u"Samphanthawong"_qs, u"Bangkok"_qs, u"Chakkrawat"_qs, {}},
+        {u"37000"_qs, u"Mueang Amnat"_qs, u"Amnat Charoen"_qs, {}, {}},
+        {u"50000"_qs, u"Mueang Chiang Mai"_qs, u"Chiang Mai"_qs, {}, u"Old town\nsecond line"_qs},
+        {u"50000"_qs, u"San Sai"_qs, u"Chiang Mai"_qs, {}, {}},
+        {u"63000"_qs, u"Mueang Tak"_qs, u"Tak"_qs, {}, {}},
+        {u"82000"_qs, u"Takua Pa"_qs, u"Phang'nga"_qs, {}, {}},
+    };
+}
+
+/// `rows` as readTable gives them back.
+inline QStringList tableLines(const QList<ZipRow> &rows)
+{
+    QStringList lines;
+    for (const ZipRow &r : rows) {
+        QStringList cells;
+        for (const QVariant &v : {r.zipCode, r.city, r.state, r.postoffice, r.note})
+            cells << (v.isNull() ? u"<null>"_qs : v.toString());
+        lines << cells.join(u'|');
+    }
+    return lines;
+}
+
+/// The text entry field `index` of the window shows.
+inline QString fieldText(FrmZipCode *w, int index)
+{
+    return w->recordForm()->txtFields(index)->text();
+}
+
+/// Clicks into entry field `index`, as a user gives it the focus.
+inline void clickField(FrmZipCode *w, int index)
+{
+    QWidget *field = w->recordForm()->txtFieldWidget(index);
+    auto *note = qobject_cast<QAbstractScrollArea *>(field);
+    QTest::mouseClick(note ? note->viewport() : field, Qt::LeftButton);
+}
+
+/// Types `text` into whatever has the focus in the active window, one key per
+/// character (Thai characters included).
+inline void typeKeys(const QString &text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        const Qt::Key key = u >= 0x20 && u < 0x7f ? Qt::Key(QChar(u).toUpper().unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, static_cast<QWindow *>(nullptr), key, QString(ch), Qt::NoModifier);
+    }
+}
+
+/// Presses one key in the active window.
+inline void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(static_cast<QWindow *>(nullptr), key, modifiers);
+}
+
+/// Selects the whole text of the focused one-line field by keys and types `text` over it.
+inline void typeOver(const QString &text)
+{
+    pressKey(Qt::Key_End);
+    pressKey(Qt::Key_Home, Qt::ShiftModifier);
+    if (text.isEmpty())
+        pressKey(Qt::Key_Backspace);
+    else
+        typeKeys(text);
+}
+
+/// "Browsing", "Correcting", "Adding", "Both", or "Closed" for no window.
+inline QString editingState(FrmZipCode *w)
+{
+    if (!w)
+        return u"Closed"_qs;
+    if (w->mbEditFlag() && w->mbAddNewFlag())
+        return u"Both"_qs;
+    if (w->mbEditFlag())
+        return u"Correcting"_qs;
+    return w->mbAddNewFlag() ? u"Adding"_qs : u"Browsing"_qs;
+}
+
+/// The fixture's texts of label keys, as the window shows them in English.
+inline QStringList englishTexts(const QStringList &keys)
+{
+    QStringList texts;
+    for (const QString &key : keys)
+        texts << u"en-"_qs + key;
+    return texts;
 }
 
 /// A program folder with a fixture database open as goDatabase, the real
@@ -68,7 +163,30 @@ struct ZipFixture {
         frame = std::make_unique<frmMain>();
         goMainForm = frame.get();
         frame->show();
+        // Focus moves between fields only in the active window.
+        frame->activateWindow();
+        if (!QTest::qWaitForWindowActive(frame.get()))
+            qWarning("the frame did not become the active window");
         return window();
+    }
+
+    /// Triggers the frame's record command `name` (toolbar "tbr..." or menu
+    /// "mnuRecord..."), as a click would. A disabled one is refused: false.
+    bool trigger(const QString &name) const
+    {
+        QAction *command = action(name);
+        if (!command) {
+            qWarning("no command %s", qPrintable(name));
+            return false;
+        }
+        if (!command->isEnabled()) {
+            qWarning("command %s is disabled", qPrintable(name));
+            return false;
+        }
+        command->trigger();
+        // A closed window goes away at the next deferred delete.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return true;
     }
 
     /// The postal-code window, while it is open.

@@ -500,13 +500,12 @@ void TestZipCodeWindow::longStoredValueIsShownWholeAndKept()
     QCOMPARE(field(w, 1), u"Samphanthawong District Long"_qs);
     QVERIFY(!w->recordForm()->txtFields(1)->dataChanged());
 
-    w->tbrCorrect();
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
     QVERIFY(w->mbEditFlag());
-    QWidget *postoffice = w->recordForm()->txtFieldWidget(3);
-    postoffice->setFocus();
-    QTest::keyClick(postoffice, Qt::Key_End);
-    QTest::keyClicks(postoffice, u" Office"_qs);
-    w->tbrSave();
+    // The first key typed after the click replaces the post office; the city is not touched.
+    testsupport::clickField(w, 3);
+    testsupport::typeKeys(u"Chakkrawat Office"_qs);
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
     QVERIFY(!w->mbEditFlag());
     QVERIFY(fx.platform.messages.isEmpty());
 

@@ -1,0 +1,474 @@
+// The record commands of the postal-code window, driven through the frame's
+// toolbar as a user would, with every outcome read back from the file through
+// a second connection.
+#include "ZipFixture.h"
+#include "engine/LockHolder.h"
+#include "zipcode/RecordCommands.h"
+
+#include <QApplication>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kTable = u"ZipCodeE"_qs;
+
+// The enabled state of First, Previous, Next, Last.
+QList<bool> navStates(const ZipFixture &fx)
+{
+    return fx.buttons().mid(0, 4);
+}
+
+// Changes the 37000 row through another connection, as another copy would.
+void changeNoteElsewhere(const QString &path, const QString &note)
+{
+    auto other = engine::Database::open(path, password());
+    other->prepare(u"UPDATE ZipCodeE SET Note = ? WHERE ZipCode = '37000'"_qs).bind(1, note).run();
+}
+
+// Brings the window on the 37000 record into the state named `from`.
+void enterState(ZipFixture &fx, const QString &from)
+{
+    FrmZipCode *w = fx.window();
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QCOMPARE(fieldText(w, 0), u"37000"_qs);
+    if (from.startsWith(u"Correcting")) {
+        QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+        if (from != u"Correcting") {
+            clickField(w, 1);
+            typeKeys(u"Typed City"_qs);
+        }
+        if (from == u"CorrectingCodeMarked") {
+            // Field entry never leaves this mark outside adding; the save still guards against it.
+            w->recordForm()->txtFields(0)->setDataChanged(true);
+        }
+    } else if (from.startsWith(u"Adding")) {
+        QVERIFY(fx.trigger(u"tbrNew"_qs));
+        QCOMPARE(QApplication::focusWidget(), w->recordForm()->txtFieldWidget(0));
+        if (from == u"AddingTyped")
+            typeKeys(u"99999"_qs);
+        if (from != u"Adding") {
+            clickField(w, 1);
+            typeKeys(u"Typed City"_qs);
+        }
+    }
+    fx.platform.messages.clear();
+}
+
+} // namespace
+
+class TestRecordEditing : public QObject {
+    Q_OBJECT
+private slots:
+    void editingStateTable_data();
+    void editingStateTable();
+    void movesRefreshAtTheEnds();
+    void correctIsRefusedOnAnEmptyCursorAndWhileAdding();
+    void saveIntoAnEmptyTable();
+    void saveOfACodeOfBlanks();
+    void failedStoreKeepsTheCorrectionOpen();
+    void askToSaveYesWithAFailingStore();
+    void deleteMovesOn_data();
+    void deleteMovesOn();
+    void recordLockedByAnotherProcess();
+};
+
+void TestRecordEditing::editingStateTable_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer"); // 0: none scripted
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<QString>("table"); // none, corrected, added, deleted
+
+    const int yes = MsgAnswer::Yes;
+    const int no = MsgAnswer::No;
+    const QStringList none;
+    const QStringList er05{u"ER05"_qs};
+    const QStringList er04{u"ER04"_qs};
+    auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+
+    row("browsing correct") << u"Browsing"_qs << u"tbrCorrect"_qs << 0 << none << u"Correcting"_qs << u"37000"_qs
+                            << u"Mueang Amnat"_qs << u"none"_qs;
+    row("browsing new") << u"Browsing"_qs << u"tbrNew"_qs << 0 << none << u"Adding"_qs << QString() << QString()
+                        << u"none"_qs;
+    row("browsing delete no") << u"Browsing"_qs << u"tbrDelete"_qs << no << er04 << u"Browsing"_qs << u"37000"_qs
+                              << u"Mueang Amnat"_qs << u"none"_qs;
+    row("browsing delete yes") << u"Browsing"_qs << u"tbrDelete"_qs << yes << er04 << u"Browsing"_qs << u"50000"_qs
+                               << u"Mueang Chiang Mai"_qs << u"deleted"_qs;
+
+    row("correcting save") << u"CorrectingChanged"_qs << u"tbrSave"_qs << 0 << none << u"Browsing"_qs << u"37000"_qs
+                           << u"Typed City"_qs << u"corrected"_qs;
+    row("correcting save, code marked") << u"CorrectingCodeMarked"_qs << u"tbrSave"_qs << 0 << QStringList{u"ER02"_qs}
+                                        << u"Browsing"_qs << u"37000"_qs << u"Mueang Amnat"_qs << u"none"_qs;
+    row("correcting restore") << u"CorrectingChanged"_qs << u"tbrRestore"_qs << 0 << none << u"Browsing"_qs
+                              << u"37000"_qs << u"Mueang Amnat"_qs << u"none"_qs;
+    row("correcting next yes") << u"CorrectingChanged"_qs << u"tbrNext"_qs << yes << er05 << u"Browsing"_qs
+                               << u"50000"_qs << u"Mueang Chiang Mai"_qs << u"corrected"_qs;
+    row("correcting previous no") << u"CorrectingChanged"_qs << u"tbrPrevious"_qs << no << er05 << u"Browsing"_qs
+                                  << u"10100"_qs << u"Samphanthawong"_qs << u"none"_qs;
+    row("correcting first yes") << u"CorrectingChanged"_qs << u"tbrFirst"_qs << yes << er05 << u"Browsing"_qs
+                                << u"10100"_qs << u"Samphanthawong"_qs << u"corrected"_qs;
+    row("correcting last no") << u"CorrectingChanged"_qs << u"tbrLast"_qs << no << er05 << u"Browsing"_qs
+                              << u"82000"_qs << u"Takua Pa"_qs << u"none"_qs;
+    row("correcting new yes") << u"CorrectingChanged"_qs << u"tbrNew"_qs << yes << er05 << u"Adding"_qs
+                              << QString() << QString() << u"corrected"_qs;
+    row("correcting close yes") << u"CorrectingChanged"_qs << u"tbrClose"_qs << yes << er05 << u"Closed"_qs
+                                << QString() << QString() << u"corrected"_qs;
+    row("correcting close no") << u"CorrectingChanged"_qs << u"tbrClose"_qs << no << er05 << u"Closed"_qs
+                               << QString() << QString() << u"none"_qs;
+    row("unchanged correction, next") << u"Correcting"_qs << u"tbrNext"_qs << 0 << none << u"Browsing"_qs
+                                      << u"50000"_qs << u"Mueang Chiang Mai"_qs << u"none"_qs;
+    row("unchanged correction, close") << u"Correcting"_qs << u"tbrClose"_qs << 0 << none << u"Closed"_qs
+                                       << QString() << QString() << u"none"_qs;
+    row("correcting delete yes") << u"CorrectingChanged"_qs << u"tbrDelete"_qs << yes << er04 << u"Correcting"_qs
+                                 << u"50000"_qs << u"Mueang Chiang Mai"_qs << u"deleted"_qs;
+
+    row("adding save") << u"AddingTyped"_qs << u"tbrSave"_qs << 0 << none << u"Browsing"_qs << u"99999"_qs
+                       << u"Typed City"_qs << u"added"_qs;
+    row("adding save without code") << u"AddingNoCode"_qs << u"tbrSave"_qs << 0 << none << u"Browsing"_qs
+                                    << u"37000"_qs << u"Mueang Amnat"_qs << u"none"_qs;
+    row("adding restore") << u"AddingTyped"_qs << u"tbrRestore"_qs << 0 << none << u"Browsing"_qs << u"37000"_qs
+                          << u"Mueang Amnat"_qs << u"none"_qs;
+    row("adding next") << u"AddingTyped"_qs << u"tbrNext"_qs << 0 << none << u"Browsing"_qs << u"50000"_qs
+                       << u"Mueang Chiang Mai"_qs << u"none"_qs;
+    row("adding last") << u"AddingTyped"_qs << u"tbrLast"_qs << 0 << none << u"Browsing"_qs << u"82000"_qs
+                       << u"Takua Pa"_qs << u"none"_qs;
+    row("adding close") << u"AddingTyped"_qs << u"tbrClose"_qs << 0 << none << u"Closed"_qs << QString()
+                        << QString() << u"none"_qs;
+    row("adding new") << u"AddingTyped"_qs << u"tbrNew"_qs << 0 << none << u"Adding"_qs << QString() << QString()
+                      << u"none"_qs;
+    row("adding correct") << u"AddingTyped"_qs << u"tbrCorrect"_qs << 0 << none << u"Adding"_qs << u"99999"_qs
+                          << u"Typed City"_qs << u"none"_qs;
+    row("adding delete yes") << u"AddingTyped"_qs << u"tbrDelete"_qs << yes << er04 << u"Adding"_qs << u"99999"_qs
+                             << u"Typed City"_qs << u"none"_qs;
+}
+
+void TestRecordEditing::editingStateTable()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, state);
+    QFETCH(QString, code);
+    QFETCH(QString, city);
+    QFETCH(QString, table);
+
+    ZipFixture fx({}, editRows());
+    QVERIFY(fx.open());
+    enterState(fx, from);
+    if (QTest::currentTestFailed())
+        return;
+    if (answer)
+        fx.platform.answers.enqueue(answer);
+
+    QVERIFY(fx.trigger(command));
+
+    FrmZipCode *w = fx.window();
+    QCOMPARE(fx.platform.prompts(), englishTexts(asked));
+    for (const auto &shown : std::as_const(fx.platform.messages))
+        QCOMPARE(shown.style, shown.prompt == u"en-ER04"_qs || shown.prompt == u"en-ER05"_qs ? 36 : 0);
+    QCOMPARE(editingState(w), state);
+    if (w) {
+        QCOMPARE(fieldText(w, 0), code);
+        QCOMPARE(fieldText(w, 1), city);
+        // Save and Restore follow the flags.
+        const bool open = state != u"Browsing";
+        QCOMPARE(fx.action(u"tbrSave"_qs)->isEnabled(), open);
+        QCOMPARE(fx.action(u"tbrRestore"_qs)->isEnabled(), open);
+        QVERIFY(!w->commands().mbChangedFlag || open);
+    }
+
+    QStringList expected = tableLines(editRows());
+    if (table == u"corrected")
+        expected[1] = u"37000|Typed City|Amnat Charoen|<null>|<null>"_qs;
+    else if (table == u"added")
+        expected << u"99999|Typed City|<null>|<null>|<null>"_qs;
+    else if (table == u"deleted")
+        expected.removeAt(1);
+    QCOMPARE(readTable(fx.dbPath, kTable), expected);
+}
+
+void TestRecordEditing::movesRefreshAtTheEnds()
+{
+    ZipFixture fx({}, editRows());
+    FrmZipCode *w = fx.open();
+    const QList<bool> all{true, true, true, true};
+    const QList<bool> atFirst{false, false, true, true};
+    const QList<bool> atLast{true, true, false, false};
+    QCOMPARE(navStates(fx), all);
+
+    // Previous on the first record beeps and disables First and Previous.
+    QVERIFY(fx.trigger(u"tbrPrevious"_qs));
+    QCOMPARE(fx.platform.beeps, 1);
+    QCOMPARE(fieldText(w, 0), u"10100"_qs);
+    QCOMPARE(navStates(fx), atFirst);
+    QVERIFY(!fx.trigger(u"tbrPrevious"_qs));
+
+    // Back towards the first record: Previous stays enabled until it runs off.
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QVERIFY(fx.trigger(u"tbrPrevious"_qs));
+    QCOMPARE(fieldText(w, 0), u"10100"_qs);
+    QCOMPARE(navStates(fx), all);
+    QCOMPARE(fx.platform.beeps, 1);
+
+    // Last and First refresh at their end through the cursor's notification.
+    QVERIFY(fx.trigger(u"tbrLast"_qs));
+    QCOMPARE(fieldText(w, 0), u"82000"_qs);
+    QCOMPARE(navStates(fx), atLast);
+    QVERIFY(fx.trigger(u"tbrFirst"_qs));
+    QCOMPARE(navStates(fx), atFirst);
+
+    // Next from the last-but-one leaves Next and Last enabled; a further Next beeps.
+    QVERIFY(fx.trigger(u"tbrLast"_qs));
+    QVERIFY(fx.trigger(u"tbrPrevious"_qs));
+    QCOMPARE(fieldText(w, 0), u"63000"_qs);
+    QCOMPARE(navStates(fx), all);
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QCOMPARE(fieldText(w, 0), u"82000"_qs);
+    QCOMPARE(navStates(fx), all);
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QCOMPARE(fx.platform.beeps, 2);
+    QCOMPARE(fieldText(w, 1), u"Takua Pa"_qs);
+    QCOMPARE(navStates(fx), atLast);
+    QVERIFY(fx.platform.messages.isEmpty());
+}
+
+void TestRecordEditing::correctIsRefusedOnAnEmptyCursorAndWhileAdding()
+{
+    ZipFixture fx({}, {});
+    FrmZipCode *w = fx.open();
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    QCOMPARE(editingState(w), u"Browsing"_qs);
+
+    QVERIFY(fx.trigger(u"tbrNew"_qs));
+    typeKeys(u"10110"_qs);
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    QCOMPARE(editingState(w), u"Adding"_qs);
+    QCOMPARE(w->Data1().recordset()->editMode(), engine::Recordset::EditMode::AddNew);
+    QCOMPARE(fieldText(w, 0), u"10110"_qs);
+    QVERIFY(fx.platform.messages.isEmpty());
+
+    // Leaving the new record by a move drops it, as Restore would.
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QCOMPARE(editingState(w), u"Browsing"_qs);
+    QCOMPARE(w->Data1().recordset()->editMode(), engine::Recordset::EditMode::None);
+    QCOMPARE(fieldText(w, 0), QString());
+    QVERIFY(readTable(fx.dbPath, kTable).isEmpty());
+}
+
+void TestRecordEditing::saveIntoAnEmptyTable()
+{
+    ZipFixture fx({}, {});
+    FrmZipCode *w = fx.open();
+    QVERIFY(fx.trigger(u"tbrNew"_qs));
+    // Enter moves on from field to field (the look-up has no table to look in).
+    typeKeys(u"10110"_qs);
+    pressKey(Qt::Key_Return);
+    typeKeys(u"Khlong Toei"_qs);
+    pressKey(Qt::Key_Return);
+    typeKeys(u"Bangkok"_qs);
+    pressKey(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w->recordForm()->txtFieldWidget(4));
+    typeKeys(u"first"_qs);
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+
+    QVERIFY(fx.platform.messages.isEmpty());
+    QCOMPARE(editingState(w), u"Browsing"_qs);
+    QCOMPARE(readTable(fx.dbPath, kTable), QStringList{u"10110|Khlong Toei|Bangkok|<null>|first"_qs});
+    QCOMPARE(w->Data1().recordset()->RecordCount(), 1);
+    QCOMPARE(fieldText(w, 0), u"10110"_qs);
+    QCOMPARE(fieldText(w, 4), u"first"_qs);
+    QCOMPARE(QApplication::focusWidget(), w->recordForm()->txtFieldWidget(0));
+
+    // It is the only record: a move beeps and stays.
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QCOMPARE(fx.platform.beeps, 1);
+    QCOMPARE(fieldText(w, 1), u"Khlong Toei"_qs);
+}
+
+void TestRecordEditing::saveOfACodeOfBlanks()
+{
+    // The emptiness test is not trimmed: the record is stored, and the find
+    // after it (with an empty code) finds nothing, so it stays current.
+    ZipFixture fx({}, editRows());
+    FrmZipCode *w = fx.open();
+    QVERIFY(fx.trigger(u"tbrNew"_qs));
+    typeKeys(u"   "_qs);
+    clickField(w, 1);
+    typeKeys(u"Blank Code"_qs);
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    QVERIFY(fx.platform.messages.isEmpty());
+    QCOMPARE(editingState(w), u"Browsing"_qs);
+    QCOMPARE(fieldText(w, 0), u"   "_qs);
+    QCOMPARE(fieldText(w, 1), u"Blank Code"_qs);
+    QCOMPARE(readTable(fx.dbPath, kTable), tableLines(editRows()) << u"   |Blank Code|<null>|<null>|<null>"_qs);
+}
+
+void TestRecordEditing::failedStoreKeepsTheCorrectionOpen()
+{
+    ZipFixture fx({}, editRows());
+    FrmZipCode *w = fx.open();
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    changeNoteElsewhere(fx.dbPath, u"from the other copy"_qs);
+    clickField(w, 1);
+    typeKeys(u"Typed City"_qs);
+
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    // The store is refused and said so; the correction stays open to retry or restore.
+    QCOMPARE(fx.platform.messages.size(), 1);
+    QCOMPARE(fx.platform.messages.first().style, 0);
+    QVERIFY2(fx.platform.messages.first().prompt.contains(u"changed"_qs), qPrintable(fx.platform.prompts().join(u'\n')));
+    QCOMPARE(fx.platform.pointer.last(), false);
+    QCOMPARE(editingState(w), u"Correcting"_qs);
+    QVERIFY(fx.action(u"tbrSave"_qs)->isEnabled());
+    QVERIFY(fx.action(u"tbrRestore"_qs)->isEnabled());
+    QCOMPARE(fieldText(w, 1), u"Typed City"_qs);
+    QStringList expected = tableLines(editRows());
+    expected[1] = u"37000|Mueang Amnat|Amnat Charoen|<null>|from the other copy"_qs;
+    QCOMPARE(readTable(fx.dbPath, kTable), expected);
+
+    // Restore shows the other copy's record; a new correction then stores.
+    QVERIFY(fx.trigger(u"tbrRestore"_qs));
+    QCOMPARE(editingState(w), u"Browsing"_qs);
+    QCOMPARE(fieldText(w, 1), u"Mueang Amnat"_qs);
+    QCOMPARE(fieldText(w, 4), u"from the other copy"_qs);
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    // The focus never left the city: no first key to replace it, so select and type over.
+    clickField(w, 1);
+    typeOver(u"Typed City"_qs);
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    QCOMPARE(fx.platform.messages.size(), 1);
+    expected[1] = u"37000|Typed City|Amnat Charoen|<null>|from the other copy"_qs;
+    QCOMPARE(readTable(fx.dbPath, kTable), expected);
+}
+
+void TestRecordEditing::askToSaveYesWithAFailingStore()
+{
+    ZipFixture fx({}, editRows());
+    FrmZipCode *w = fx.open();
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    clickField(w, 1);
+    typeKeys(u"Typed City"_qs);
+    changeNoteElsewhere(fx.dbPath, u"elsewhere"_qs);
+    fx.platform.answers.enqueue(MsgAnswer::Yes);
+
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    // The question, the engine's refusal, then the move goes on without storing.
+    QCOMPARE(fx.platform.messages.size(), 2);
+    QCOMPARE(fx.platform.messages.at(0).prompt, u"en-ER05"_qs);
+    QCOMPARE(fx.platform.messages.at(1).style, 0);
+    QVERIFY(fx.platform.messages.at(1).prompt.contains(u"changed"_qs));
+    QCOMPARE(editingState(w), u"Browsing"_qs);
+    QCOMPARE(fieldText(w, 1), u"Mueang Chiang Mai"_qs);
+    QVERIFY(!fx.action(u"tbrSave"_qs)->isEnabled());
+    QStringList expected = tableLines(editRows());
+    expected[1] = u"37000|Mueang Amnat|Amnat Charoen|<null>|elsewhere"_qs;
+    QCOMPARE(readTable(fx.dbPath, kTable), expected);
+}
+
+void TestRecordEditing::deleteMovesOn_data()
+{
+    QTest::addColumn<int>("rows");   // fixture rows (from the start of editRows)
+    QTest::addColumn<int>("moves");  // Nexts before the delete; -1: Last
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<QList<bool>>("navigation");
+
+    const QList<bool> all{true, true, true, true};
+    QTest::newRow("first") << 6 << 0 << u"37000"_qs << u"Mueang Amnat"_qs << all;
+    QTest::newRow("middle") << 6 << 2 << u"50000"_qs << u"San Sai"_qs << all;
+    QTest::newRow("last") << 6 << -1 << u"63000"_qs << u"Mueang Tak"_qs << QList<bool>{true, true, false, false};
+    QTest::newRow("only") << 1 << 0 << QString() << QString() << all;
+}
+
+void TestRecordEditing::deleteMovesOn()
+{
+    QFETCH(int, rows);
+    QFETCH(int, moves);
+    QFETCH(QString, code);
+    QFETCH(QString, city);
+    QFETCH(QList<bool>, navigation);
+
+    const QList<ZipRow> fixture = editRows().mid(0, rows);
+    ZipFixture fx({}, fixture);
+    FrmZipCode *w = fx.open();
+    if (moves < 0)
+        QVERIFY(fx.trigger(u"tbrLast"_qs));
+    for (int i = 0; i < moves; ++i)
+        QVERIFY(fx.trigger(u"tbrNext"_qs));
+    const int deleted = moves < 0 ? rows - 1 : moves;
+    const QString deletedCity = fieldText(w, 1);
+
+    QVERIFY(fx.trigger(u"tbrDelete"_qs));
+    QCOMPARE(fx.platform.prompts(), englishTexts({u"ER04"_qs}));
+    QCOMPARE(fx.platform.messages.first().style, 36);
+    QCOMPARE(fieldText(w, 0), code);
+    QCOMPARE(fieldText(w, 1), city);
+    QCOMPARE(navStates(fx), navigation);
+    QCOMPARE(editingState(w), u"Browsing"_qs);
+    QCOMPARE(QApplication::focusWidget(), w->recordForm()->txtFieldWidget(0));
+    QStringList expected = tableLines(fixture);
+    QVERIFY(expected.at(deleted).contains(deletedCity));
+    expected.removeAt(deleted);
+    QCOMPARE(readTable(fx.dbPath, kTable), expected);
+    if (rows == 1) {
+        const engine::Recordset *rs = w->Data1().recordset();
+        QVERIFY(rs->BOF() && rs->EOF());
+    }
+}
+
+void TestRecordEditing::recordLockedByAnotherProcess()
+{
+    ZipFixture fx({}, editRows());
+    FrmZipCode *w = fx.open();
+    LockHolder holder(fx.dbPath);
+    QVERIFY(holder.started());
+    QCOMPARE(holder.answer(), u"ready"_qs);
+    // Row ids follow the fixture's order: 37000 is row 2.
+    QCOMPARE(holder.command(u"lock ZipCodeE 2"_qs), u"ok"_qs);
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    QCOMPARE(fx.platform.prompts(), englishTexts({u"ER30"_qs}));
+    QCOMPARE(fx.platform.messages.first().style, 0);
+    QCOMPARE(editingState(w), u"Browsing"_qs);
+    QVERIFY(!fx.action(u"tbrSave"_qs)->isEnabled());
+
+    // A delete refused for the lock is said so, and the record stays current.
+    fx.platform.messages.clear();
+    QVERIFY(fx.trigger(u"tbrDelete"_qs));
+    QCOMPARE(fx.platform.messages.size(), 2);
+    QCOMPARE(fx.platform.messages.at(0).prompt, u"en-ER04"_qs);
+    QCOMPARE(fx.platform.messages.at(1).style, 0);
+    QVERIFY(fx.platform.messages.at(1).prompt.contains(u"locked"_qs));
+    QCOMPARE(fieldText(w, 0), u"37000"_qs);
+    QCOMPARE(fieldText(w, 1), u"Mueang Amnat"_qs);
+    QCOMPARE(readTable(fx.dbPath, kTable), tableLines(editRows()));
+
+    // Once the other copy lets go, the correction opens and stores.
+    QCOMPARE(holder.command(u"unlock ZipCodeE 2"_qs), u"ok"_qs);
+    fx.platform.messages.clear();
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    QCOMPARE(editingState(w), u"Correcting"_qs);
+    QCOMPARE(holder.command(u"probe ZipCodeE 2"_qs), u"locked"_qs);
+    clickField(w, 3);
+    typeKeys(u"Amnat PO"_qs);
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    QVERIFY(fx.platform.messages.isEmpty());
+    QCOMPARE(holder.command(u"probe ZipCodeE 2"_qs), u"free"_qs);
+    QStringList expected = tableLines(editRows());
+    expected[1] = u"37000|Mueang Amnat|Amnat Charoen|Amnat PO|<null>"_qs;
+    QCOMPARE(readTable(fx.dbPath, kTable), expected);
+}
+
+QTEST_MAIN(TestRecordEditing)
+#include "tst_recordediting.moc"
