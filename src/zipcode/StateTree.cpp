@@ -197,17 +197,26 @@ bool StateTree::LoadStateRows(QTreeWidgetItem *, const QString &state)
     // Thai dictionary order for Latin names and for Thai names that start with
     // a consonant and carry no tone mark. The stable re-sort puts names with a
     // leading vowel or a tone mark where a Thai reader looks for them and keeps
-    // the query's order among equal cities.
-    std::vector<std::pair<QByteArray, qsizetype>> keys;
-    keys.reserve(list.size());
-    for (qsizetype i = 0; i < list.size(); ++i)
-        keys.emplace_back(ThaiCollator::sortKey(list.at(i).city), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    // the query's order among equal cities. The query brings equal cities
+    // together, so runs of one city are sorted, not rows: a state of tens of
+    // thousands of rows has only some hundred cities.
+    struct Run {
+        QByteArray key;
+        qsizetype begin, end;
+    };
+    std::vector<Run> runs;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (runs.empty() || list.at(i).city != list.at(runs.back().begin).city)
+            runs.push_back({ThaiCollator::sortKey(list.at(i).city), i, i});
+        runs.back().end = i + 1;
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.key < b.key; });
     QList<StateRow> sorted;
     sorted.reserve(list.size());
-    for (const auto &key : keys)
-        sorted.append(std::move(list[key.second]));
+    for (const Run &run : runs) {
+        for (qsizetype i = run.begin; i < run.end; ++i)
+            sorted.append(std::move(list[i]));
+    }
 
     m_model->setRows(std::move(sorted));
     m_prgLoad->hide();
@@ -229,8 +238,10 @@ void StateTree::setColumns(const QStringList &headers, const QList<int> &widthsI
 {
     m_model->setColumns(headers);
     QHeaderView *header = m_lvwDB->header();
+    // A header never shows cut off: a column is at least as wide as its caption.
     for (int i = 0; i < widthsInTwips.size() && i < headers.size(); ++i)
-        header->resizeSection(i, twips::toPixels(widthsInTwips.at(i), m_lvwDB->logicalDpiX()));
+        header->resizeSection(i, std::max(twips::toPixels(widthsInTwips.at(i), m_lvwDB->logicalDpiX()),
+                                          header->sectionSizeHint(i)));
 }
 
 void StateTree::tvwDB_Collapse(QTreeWidgetItem *node)

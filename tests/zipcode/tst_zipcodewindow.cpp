@@ -360,14 +360,17 @@ void TestZipCodeWindow::loadLabelCaptionsAndFonts()
     QCOMPARE(form->Command1()->toolTip(), u"en-HZ007"_qs);
     QCOMPARE(tree->tvwDB()->toolTip(), u"en-HZ001"_qs);
 
-    // Exactly three columns, city first, at 2000 / 800 / 3500 twips.
+    // Exactly three columns, city first, at 2000 / 800 / 3500 twips, or wider
+    // where the caption would not fit.
     QHeaderView *header = tree->lvwDB()->header();
     QCOMPARE(tree->listModel()->columns(), (QStringList{u"en-FZ002"_qs, u"en-FZ001"_qs, u"en-FZ005"_qs}));
     QCOMPARE(header->count(), 3);
     const double dpi = tree->lvwDB()->logicalDpiX();
-    QCOMPARE(header->sectionSize(0), qRound(2000 * dpi / 1440));
-    QCOMPARE(header->sectionSize(1), qRound(800 * dpi / 1440));
-    QCOMPARE(header->sectionSize(2), qRound(3500 * dpi / 1440));
+    const int twipWidths[] = {2000, 800, 3500};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(header->sectionSize(i), std::max(qRound(twipWidths[i] * dpi / 1440), header->sectionSizeHint(i)));
+        QVERIFY(header->sectionSize(i) >= header->sectionSizeHint(i));
+    }
 
     // Face and size: labels, fields and the tree (the whole font); face only: the rest.
     for (int i = 0; i < RecordForm::kFieldCount; ++i) {
