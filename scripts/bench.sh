@@ -1,11 +1,38 @@
 #!/usr/bin/env bash
-# Builds in Release and runs every benchmark of bench/. An optional first
-# argument names the folder for the benchmark database (built once, 1,000,000
-# rows, reused on later runs); the default is the system temp folder.
+# Builds in Release (build-release) and runs every benchmark of bench/: each
+# prints one line per figure with the program's time, the reference's time
+# measured in the same run, their ratio and the peak memory; medians of
+# BENCH_RUNS runs (default 5).
+#
+# usage: scripts/bench.sh [folder]
+#   folder  where the large database is kept (default /tmp/velmora-bench):
+#           big.mdb, 1,000,000 rows in each postal-code table, made by
+#           velmora-genbig when missing and reused afterwards.
 source "$(dirname "$0")/common.sh"
 install_missing
-build "$ROOT/build-release" Release
-for program in "$ROOT"/build-release/bin/bench_*; do
-    echo "== $(basename "$program")"
-    "$program" "$@"
-done
+FOLDER="${1:-/tmp/velmora-bench}"
+BUILD="$ROOT/build-release"
+JOBS="${BENCH_JOBS:-2}"
+
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release
+fi
+# Only what the benchmarks run: the program, the tools and bench/.
+cmake --build "$BUILD" -j "$JOBS" --target velmora velmora-data velmora-genbig \
+    bench_engine bench_zipcode bench_startup startup_reference
+
+mkdir -p "$FOLDER"
+BIG="$FOLDER/big.mdb"
+"$BUILD/bin/velmora-genbig" "$ROOT/data" "$BIG"
+SHIPPED="$FOLDER/shipped.mdb"
+rm -f "$SHIPPED" "$SHIPPED.lck"
+cp "$BUILD/bin/DATA/Velmora.mdb" "$SHIPPED"
+
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+echo "== load: $(uptime)"
+echo "== bench_startup"
+"$BUILD/bin/bench_startup" "$SHIPPED" "$BIG"
+echo "== bench_zipcode"
+"$BUILD/bin/bench_zipcode" "$BIG" 2> >(grep -v -e '^QStandardPaths' -e 'propagateSizeHints' >&2)
+echo "== bench_engine"
+"$BUILD/bin/bench_engine" "$BIG"

@@ -138,6 +138,8 @@ Error unreadable(const QString &path, const QString &password)
 
 int stepOnce(sqlite3 *db, const char *sql, QString *firstText = nullptr)
 {
+    if (Statement::prepareObserver)
+        Statement::prepareObserver(QString::fromUtf8(sql));
     sqlite3_stmt *stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
@@ -313,6 +315,8 @@ void Database::execute(const QString &sql)
 {
     if (!m_db)
         throw Error(ErrInternal, QStringLiteral("The database is closed."));
+    if (Statement::prepareObserver)
+        Statement::prepareObserver(sql);
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = utf8.constData();
     const char *end = tail + utf8.size();

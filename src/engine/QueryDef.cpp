@@ -179,7 +179,7 @@ std::unique_ptr<Recordset> QueryDef::OpenRecordset()
     const qsizetype missing = m_paramSet.count(false);
     if (missing > 0)
         throw Error(ErrSyntax, QStringLiteral("Too few parameters. Expected %1.").arg(missing));
-    return std::unique_ptr<Recordset>(new Recordset(m_db, m_parsed, m_params));
+    return std::unique_ptr<Recordset>(new Recordset(m_db, m_parsed, m_params, m_progress));
 }
 
 } // namespace engine

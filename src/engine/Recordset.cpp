@@ -24,6 +24,8 @@ namespace {
 constexpr qint64 kGone = std::numeric_limits<qint64>::min();
 // Rows read per query while stepping through the cursor.
 constexpr size_t kPageRows = 128;
+// Rows of the keyset read between two calls of the open's progress hook.
+constexpr size_t kProgressEvery = 4096;
 // Every kSampleEvery-th row of the keyset keeps its order key, so a row can be
 // placed in the keyset by a binary search in memory, without reading rows.
 constexpr size_t kSampleEvery = 16;
@@ -106,6 +108,7 @@ struct Recordset::Impl {
     std::vector<qint64> sampleRowids;
 
     std::vector<QVariant> snapshotValues;
+    std::function<void(qint64)> progress; // while the open reads the keyset or snapshot
 
     enum class At { Row, Bof, Eof, Removed };
     At at = At::Bof;
@@ -130,6 +133,8 @@ struct Recordset::Impl {
     // window looks in the same field again and again.
     std::unique_ptr<Statement> findStatement;
     QList<int> findColumns;
+    // The read of one full page of rows by id, kept prepared like the find.
+    std::unique_ptr<Statement> pageStatement;
 
     size_t count() const { return sorted.size() + added.size(); }
     qint64 &slot(size_t i) { return i < sorted.size() ? sorted[i] : added[i - sorted.size()]; }
@@ -216,6 +221,8 @@ struct Recordset::Impl {
                 sampleRowids.push_back(id);
             }
             sorted.push_back(id);
+            if (progress && sorted.size() % kProgressEvery == 0)
+                progress(qint64(sorted.size()));
         }
         live = qint64(sorted.size());
         if (sampleKeys.size() > std::numeric_limits<quint32>::max()) {
@@ -236,6 +243,9 @@ struct Recordset::Impl {
         while (st.step()) {
             sorted.push_back(qint64(snapshotValues.size()));
             snapshotValues.push_back(st.value(0));
+            // Each distinct value may have cost a long run of the index.
+            if (progress)
+                progress(qint64(snapshotValues.size()));
         }
         live = qint64(sorted.size());
     }
@@ -265,10 +275,24 @@ struct Recordset::Impl {
         }
         if (ids.isEmpty())
             return;
-        QString marks = QStringLiteral("?");
-        for (qsizetype i = 1; i < ids.size(); ++i)
-            marks += QStringLiteral(",?");
-        Statement st = db.prepare(selectFrom + QStringLiteral(" WHERE rowid IN (") + marks + u')');
+        auto prepareFor = [this](qsizetype n) {
+            QString marks = QStringLiteral("?");
+            for (qsizetype i = 1; i < n; ++i)
+                marks += QStringLiteral(",?");
+            return db.prepare(selectFrom + QStringLiteral(" WHERE rowid IN (") + marks + u')');
+        };
+        // Stepping through the cursor reads page after page of the same size:
+        // that statement stays prepared (and is reset after each use).
+        std::optional<Statement> once;
+        if (!db.isOpen())
+            pageStatement.reset();
+        if (ids.size() == qsizetype(kPageRows) && !pageStatement)
+            pageStatement = std::make_unique<Statement>(prepareFor(ids.size()));
+        Statement &st = ids.size() == qsizetype(kPageRows) ? *pageStatement : once.emplace(prepareFor(ids.size()));
+        struct Rewind {
+            Statement &st;
+            ~Rewind() { st.reset(); }
+        } rewind{st};
         for (qsizetype i = 0; i < ids.size(); ++i)
             st.bind(int(i) + 1, ids.at(i));
         QHash<qint64, Row> rows;
@@ -422,13 +446,16 @@ struct Recordset::Impl {
         cache.clear();
         current.reset();
         findStatement.reset();
+        pageStatement.reset();
         at = At::Bof;
     }
 };
 
-Recordset::Recordset(Database &db, const QueryDef::Parsed &parsed, const QList<QVariant> &params)
+Recordset::Recordset(Database &db, const QueryDef::Parsed &parsed, const QList<QVariant> &params,
+                     const std::function<void(qint64)> &progress)
     : d(std::make_unique<Impl>(db))
 {
+    d->progress = progress;
     d->table = parsed.table;
     d->snapshot = parsed.distinct;
     if (parsed.distinct) {
@@ -446,6 +473,7 @@ Recordset::Recordset(Database &db, const QueryDef::Parsed &parsed, const QList<Q
         d->prepareTexts();
         d->open();
     }
+    d->progress = nullptr;
     // A new cursor stands on its first row, as the data control expects.
     if (d->live > 0 && !d->land(0, 1, Fetch::Jump))
         d->at = Impl::At::Bof;
@@ -712,8 +740,15 @@ void Recordset::FindFirst(const Criteria &criteria)
         st.reset(); // before reading rows below: the file is not held between statements
         if (!found && !unplaced.empty()) {
             std::sort(unplaced.begin(), unplaced.end());
+            // Rows this cursor added follow the sorted part: when every match
+            // left is one of them (a record just saved as new), the pass can
+            // start there instead of at the first of a million rows.
+            const auto isAdded = [this](qint64 id) {
+                return std::find(d->added.cbegin(), d->added.cend(), id) != d->added.cend();
+            };
+            const size_t from = std::all_of(unplaced.cbegin(), unplaced.cend(), isAdded) ? d->sorted.size() : 0;
             const size_t n = d->count();
-            for (size_t i = 0; i < n && !found; ++i) {
+            for (size_t i = from; i < n && !found; ++i) {
                 const qint64 id = d->slot(i);
                 if (id == kGone || !std::binary_search(unplaced.cbegin(), unplaced.cend(), id))
                     continue;

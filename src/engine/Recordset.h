@@ -86,6 +86,14 @@ public:
     /// i/o, 3049 damaged) as they come.
     std::unique_ptr<Recordset> OpenRecordset();
 
+    /// Called now and then while OpenRecordset reads the keyset or the
+    /// snapshot (every few thousand rows, and after every distinct value),
+    /// with the number of rows read so far, so a window can keep painting
+    /// while a large table opens. It runs between two steps of the read: it
+    /// may read through the same database but must not write or close it. An
+    /// exception it throws ends the open and reaches the caller.
+    void setProgress(std::function<void(qint64 rowsRead)> progress) { m_progress = std::move(progress); }
+
     // Parsed form (read by Recordset).
     struct Parsed {
         bool distinct = false;
@@ -103,6 +111,7 @@ private:
     Parsed m_parsed;
     QList<QVariant> m_params;
     QList<bool> m_paramSet;
+    std::function<void(qint64)> m_progress;
 };
 
 /// A cursor over the rows of a query.
@@ -225,7 +234,8 @@ public:
 
 private:
     friend class QueryDef;
-    Recordset(Database &db, const QueryDef::Parsed &parsed, const QList<QVariant> &params);
+    Recordset(Database &db, const QueryDef::Parsed &parsed, const QList<QVariant> &params,
+              const std::function<void(qint64)> &progress);
 
     void notifyBefore(Action action);
     void notifyAfter();

@@ -21,6 +21,7 @@ namespace engine {
 namespace {
 
 constexpr int kBatch = 500;
+constexpr qint64 kPageSize = 1024;
 constexpr qint64 kMaxRowid = std::numeric_limits<qint64>::max();
 
 QString quoted(const QString &name)
@@ -262,24 +263,59 @@ CompactReport compactDatabase(const QString &source, const QString &destination,
 {
     if (QFileInfo::exists(destination))
         throw Error(ErrInternal, QStringLiteral("Database '%1' already exists.").arg(destination));
-    std::unique_ptr<Database> src = Salvage::openSource(source, password);
-
     QList<SchemaEntry> schema;
     int userVersion = 0;
-    try {
-        Statement select = src->prepare(QStringLiteral(
-            "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-            "ORDER BY rowid"));
-        while (select.step())
-            schema.append({select.text(0), select.text(1), select.text(2)});
-        userVersion = src->userVersion();
-    } catch (const Error &e) {
-        if (!isDamage(e))
-            throw;
+    auto readSchema = [&](const QString &path) {
+        std::unique_ptr<Database> db;
+        try {
+            db = Salvage::openSource(path, password);
+            schema.clear();
+            Statement select = db->prepare(QStringLiteral(
+                "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                "ORDER BY rowid"));
+            while (select.step())
+                schema.append({select.text(0), select.text(1), select.text(2)});
+            userVersion = db->userVersion();
+        } catch (const Error &e) {
+            if (!isDamage(e))
+                throw;
+            db.reset();
+        }
+        return db;
+    };
+    std::unique_ptr<Database> src = readSchema(source);
+
+    // The storage refuses every page of a file that is shorter than its header
+    // says (a copy cut short), even the pages that are there. A copy lengthened
+    // with empty pages reads, the missing pages as damage. The lengthening is a
+    // hole in the file: it takes no disk space.
+    const QString lengthened = destination + QStringLiteral(".source");
+    struct RemoveLengthened {
+        const QString &path;
+        ~RemoveLengthened()
+        {
+            QFile::remove(path);
+            QFile::remove(path + QStringLiteral("-journal"));
+        }
+    } removeLengthened{lengthened};
+    const qint64 size = QFileInfo(source).size();
+    if (!src && size >= kPageSize) {
+        QFile::remove(lengthened);
+        QFile original(source);
+        if (!original.copy(lengthened))
+            throw Error(ErrIo, QStringLiteral("Cannot copy '%1': %2").arg(source, original.errorString()));
+        QFile::setPermissions(lengthened, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray native = QFile::encodeName(lengthened);
+        for (qint64 length = 2 * size; !src && length <= 16 * size; length *= 2) {
+            if (::truncate(native.constData(), length - length % kPageSize) != 0)
+                break;
+            src = readSchema(lengthened);
+        }
+    }
+    if (!src)
         throw Error(ErrDatabaseDamaged, QStringLiteral("Cannot open database '%1'. It may not be a database that your "
                                                        "application recognizes, or the file may be corrupt.")
                                             .arg(source));
-    }
 
     CompactReport report;
     std::unique_ptr<Database> dst = Salvage::createDestination(destination, password);

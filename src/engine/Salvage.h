@@ -17,13 +17,14 @@ struct CompactReport {
 /// password: schema, every readable row (row ids kept), indexes and user_version.
 /// On a damaged source it saves every row that can still be read: a copy in row
 /// id order that skips a damaged range (jump ahead, then bisect back to where it
-/// ends). `destination` must not exist. Throws Error: 3024 no source file,
-/// 3031 wrong password, 3049 when not even the schema can be read, 3026 disk
-/// full, 3000 when `destination` exists, others as they come. A failed
-/// compaction removes the partial destination. The source is read without
-/// taking its side lock, in many short reads: a caller that needs a copy
-/// consistent with other copies' writes holds the file exclusively first (as
-/// repairDatabase does).
+/// ends). A file cut short is read through a sparse, lengthened copy made
+/// beside `destination` and removed afterwards. `destination` must not exist.
+/// Throws Error: 3024 no source file, 3031 wrong password, 3049 when not even
+/// the schema can be read, 3026 disk full, 3000 when `destination` exists,
+/// others as they come. A failed compaction removes the partial destination.
+/// The source is read without taking its side lock, in many short reads: a
+/// caller that needs a copy consistent with other copies' writes holds the
+/// file exclusively first (as repairDatabase does).
 CompactReport compactDatabase(const QString &source, const QString &destination, const QString &password);
 
 /// What a repair did.

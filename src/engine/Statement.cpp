@@ -47,8 +47,12 @@ void throwSqlite(sqlite3 *db, int rc, const QString &context)
     throw Error(errorNumberFor(rc), context.isEmpty() ? message : context + QStringLiteral(": ") + message);
 }
 
+Statement::PrepareObserver Statement::prepareObserver = nullptr;
+
 Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db)
 {
+    if (prepareObserver)
+        prepareObserver(sql);
     if (!db)
         throw Error(ErrInternal, QStringLiteral("The database is closed."));
     const QByteArray utf8 = sql.toUtf8();

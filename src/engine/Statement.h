@@ -43,6 +43,12 @@ public:
 
     sqlite3_stmt *handle() const { return m_stmt; }
 
+    /// Called with the text of every statement the engine prepares (here, in
+    /// Database::execute and in the open checks); null unless a test installs
+    /// one, to prove that values are bound and never spliced into the text.
+    using PrepareObserver = void (*)(const QString &sql);
+    static PrepareObserver prepareObserver;
+
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;

@@ -69,6 +69,7 @@ void TableRecordset::setIndex(const QString &indexName)
     m_seekSql = QStringLiteral("SELECT rowid, %1 FROM %2 INDEXED BY %3 WHERE %4 = ?1 LIMIT 1")
                     .arg(fields.join(QStringLiteral(", ")), quoted(m_table), quoted(m_index),
                          quoted(m_indexColumns.value(0)));
+    m_seek.reset();
     m_hasRow = false;
     m_noMatch = true;
 }
@@ -81,17 +82,27 @@ void TableRecordset::Seek(const QString &op, const QVariant &key)
         throw Error(ErrInternal, QStringLiteral("Operation invalid without a current index."));
     CancelUpdate();
 
-    Statement select = m_db.prepare(m_seekSql);
+    // The label lookup runs thousands of times: preparing the SELECT each
+    // time would cost more than running it.
+    if (!m_db.isOpen())
+        m_seek.reset(); // never step a statement of a closed connection
+    if (!m_seek)
+        m_seek = std::make_unique<Statement>(m_db.prepare(m_seekSql));
+    Statement &select = *m_seek;
+    struct Rewind {
+        Statement &st;
+        ~Rewind() { st.reset(); }
+    } rewind{select};
     select.bind(1, key);
-    m_row.clear();
     if (!select.step()) {
         m_hasRow = false;
         m_noMatch = true;
         return;
     }
     m_rowid = select.int64(0);
+    // The same keys every time: the values are replaced in place.
     for (int i = 0; i < m_columns.size(); ++i)
-        m_row.insert(m_columnKeys.at(i), select.value(i + 1));
+        m_row[m_columnKeys.at(i)] = select.value(i + 1);
     m_hasRow = true;
     m_noMatch = false;
 }

@@ -5,13 +5,15 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 namespace engine {
 
 /// A table-type record set: one table reached through one of its indexes.
 /// Used for the label table: Seek "=" on the key, read fields by name, Edit,
-/// assign, Update. Each Seek is one indexed SELECT; nothing is cached between
-/// calls, and no statement stays open between calls.
+/// assign, Update. Each Seek is one indexed SELECT; no row is cached between
+/// calls. The SELECT stays prepared for the next Seek but is reset after each
+/// one, so it holds nothing on the file between calls.
 class TableRecordset {
 public:
     /// Throws 3078 when the table does not exist.
@@ -50,6 +52,7 @@ private:
     QStringList m_columns;
     QStringList m_columnKeys; // m_columns in lower case, the keys of m_row
     QString m_seekSql;        // the SELECT of Seek, built by setIndex
+    std::unique_ptr<Statement> m_seek; // m_seekSql prepared by the first Seek
     bool m_noMatch = true;
     qint64 m_rowid = 0;
     bool m_hasRow = false;

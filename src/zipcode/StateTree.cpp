@@ -192,6 +192,7 @@ bool StateTree::LoadStateRows(QTreeWidgetItem *, const QString &state)
             break; // a cursor that cannot move on would loop for ever
         }
     }
+    m_prgLoad->setValue(counter);
 
     // The query's ORDER BY is binary and index-backed: it already agrees with
     // Thai dictionary order for Latin names and for Thai names that start with
@@ -287,7 +288,12 @@ bool StateTree::eventFilter(QObject *watched, QEvent *event)
 
 void StateTree::stepProgress(int value)
 {
-    m_prgLoad->setValue(value);
+    // The bar of a list of tens of thousands of rows moves in some hundred
+    // steps: every setValue works out the bar's text, which would cost more
+    // than reading the row.
+    const int step = std::max(1, m_prgLoad->maximum() / 512);
+    if (value % step == 0)
+        m_prgLoad->setValue(value);
     if (value % kRepaintEvery == 0)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -295,6 +301,7 @@ void StateTree::stepProgress(int value)
 void StateTree::openProgress(qint64 rowsRead)
 {
     if (rowsRead < 0) {
+        m_openTimed = false;
         if (m_opening) {
             m_opening = false;
             m_prgLoad->hide();
@@ -305,16 +312,19 @@ void StateTree::openProgress(qint64 rowsRead)
     // Before the window is on screen (its load) there is nothing to paint.
     if (!m_prgLoad->window()->isVisible())
         return;
+    if (!m_openTimed) {
+        m_openTimed = true;
+        m_sincePaint.start();
+        return;
+    }
+    // Only an open that takes a while shows the bar.
+    if (m_sincePaint.elapsed() < kOpenRepaintMs)
+        return;
     if (!m_opening) {
         m_opening = true;
         m_prgLoad->setRange(0, 0); // busy: the number of rows is not known yet
         m_prgLoad->show();
-        m_sincePaint.start();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return;
     }
-    if (m_sincePaint.elapsed() >= kOpenRepaintMs) {
-        m_sincePaint.start();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_sincePaint.start();
 }

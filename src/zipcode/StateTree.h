@@ -84,5 +84,6 @@ private:
     QTreeWidgetItem *m_moNode = nullptr;
     std::unique_ptr<engine::Recordset> m_mrsStateRows;
     QElapsedTimer m_sincePaint; // since the window last processed its events during an open
+    bool m_openTimed = false;   // an open is under way and being timed
     bool m_opening = false;     // PrgLoad shows an open in progress
 };

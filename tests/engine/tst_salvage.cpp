@@ -130,6 +130,9 @@ private slots:
         QTest::addRow("table interior page") << "interior";
         QTest::addRow("index leaf") << "index leaf";
         QTest::addRow("index interior page") << "index interior";
+        QTest::addRow("zeroed table leaf") << "zeroed leaf";
+        QTest::addRow("table root page") << "root";
+        QTest::addRow("zeroed index root") << "zeroed index root";
     }
 
     void compact()
@@ -153,16 +156,35 @@ private slots:
             damaged << page(IndexLeaf, QStringLiteral("ZipCodeE_CityState"), false).number;
         else if (damage == QLatin1String("index interior"))
             damaged << page(IndexInterior, QStringLiteral("ZipCodeE_StateCity"), true).number;
+        // A page of zeros (a write that never reached the disk) rather than garbage.
+        QList<int> zeroed;
+        if (damage == QLatin1String("zeroed leaf"))
+            zeroed << leafPages.at(leafPages.size() / 4).number;
+        else if (damage == QLatin1String("root"))
+            damaged << page(TableInterior, QStringLiteral("ZipCodeE"), true).number;
+        else if (damage == QLatin1String("zeroed index root"))
+            zeroed << page(IndexInterior, QStringLiteral("ZipCodeE_ZipCode"), true).number;
         QList<qint64> lost;
         for (int number : std::as_const(damaged)) {
             QVERIFY(number > 1);
             damagePage(source, number);
             lost += rowidsUnder(m_map, number);
         }
+        for (int number : std::as_const(zeroed)) {
+            QVERIFY(number > 1);
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(qint64(number - 1) * kPageSize);
+            f.write(QByteArray(kPageSize, '\0'));
+            lost += rowidsUnder(m_map, number);
+        }
+        if (damage == QLatin1String("root"))
+            QCOMPARE(lost.size(), kEnglishRows);
         if (damage == QLatin1String("interior"))
             QVERIFY(lost.size() > 50);
 
         const engine::CompactReport report = engine::compactDatabase(source, destination, password());
+        qInfo("%lld rows saved, %lld lost", report.rowsCopied, report.rowsLost);
         QCOMPARE(report.rowsLost, qint64(lost.size()));
         const qsizetype labels = readTable(m_fixture, QStringLiteral("FormLabel")).size();
         QCOMPARE(report.rowsCopied, qint64(300 + kEnglishRows - lost.size() + labels));

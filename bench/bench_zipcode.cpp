@@ -1,0 +1,594 @@
+// bench_zipcode <database> [figure]: times what a user does in the postal-code
+// window against raw SQLCipher statements that read or write the same rows on
+// the same connection, and measures how long the window goes without
+// processing events while it fills.
+//
+// Works on a copy of <database> in a temporary folder (saving adds rows), with
+// the real frame and window on the offscreen platform and settings in that
+// folder. Figures: load, order, state, find, save, language, getword, memory,
+// events. Any message box the window shows is reported: it means a figure did
+// not do what it should.
+#include "BenchCommon.h"
+
+#include "app/Globals.h"
+#include "app/Platform.h"
+#include "engine/DefaultPassword.h"
+#include "mainwindow/frmMain.h"
+#include "zipcode/FrmZipCode.h"
+#include "zipcode/RecordCommands.h"
+#include "zipcode/RecordForm.h"
+#include "zipcode/StateRowsModel.h"
+#include "zipcode/StateTree.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <sqlite3.h>
+
+using bench::compare;
+using bench::report;
+
+namespace {
+
+constexpr int kFinds = 100;      // finds per run
+constexpr int kWords = 10000;    // GetWord calls per run
+constexpr int kSaves = 5;        // saves per run
+constexpr int kTickMs = 10;      // the event-loop probe's interval
+
+class SilentPlatform : public Platform {
+public:
+    int MsgBox(const QString &prompt, int, const QString &) override
+    {
+        std::printf("!! message box during the benchmark: %s\n", qPrintable(prompt));
+        ++messages;
+        return MsgAnswer::No;
+    }
+    bool ChooseFont(QFont &, QWidget *) override { return false; }
+    bool StartDetached(const QString &, const QStringList &, QString *) override { return false; }
+    void ShowHelp(const QString &, QWidget *) override {}
+    void Beep() override {}
+    void SetBusyPointer(bool) override {}
+    int messages = 0;
+};
+
+volatile qint64 g_sink = 0;
+
+// ---- The raw side -----------------------------------------------------------
+
+class Raw {
+public:
+    explicit Raw(sqlite3 *db) : m_db(db) {}
+
+    sqlite3_stmt *prepare(const QString &sql) const
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            qFatal("prepare failed: %s", sqlite3_errmsg(m_db));
+        return st;
+    }
+
+    static void bind(sqlite3_stmt *st, int index, const QString &value)
+    {
+        const QByteArray utf8 = value.toUtf8();
+        sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+
+    static QString text(sqlite3_stmt *st, int column)
+    {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+        return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, column)) : QString();
+    }
+
+    void exec(const char *sql) const
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("%s failed: %s", sql, sqlite3_errmsg(m_db));
+    }
+
+    /// The row ids of `table` in `order`, then the first row's fields: what a
+    /// keyset cursor needs to open.
+    void cursor(const QString &table, const QString &order) const
+    {
+        sqlite3_stmt *ids = prepare(QStringLiteral("SELECT rowid FROM %1 ORDER BY %2, rowid").arg(table, order));
+        std::vector<qint64> keys;
+        while (sqlite3_step(ids) == SQLITE_ROW)
+            keys.push_back(sqlite3_column_int64(ids, 0));
+        sqlite3_finalize(ids);
+        sqlite3_stmt *row = prepare(
+            QStringLiteral("SELECT rowid, ZipCode, City, State, Postoffice, Note FROM %1 WHERE rowid = ?").arg(table));
+        sqlite3_bind_int64(row, 1, keys.front());
+        if (sqlite3_step(row) == SQLITE_ROW)
+            readRow(row);
+        sqlite3_finalize(row);
+    }
+
+    QStringList states(const QString &table) const
+    {
+        sqlite3_stmt *st = prepare(QStringLiteral("SELECT DISTINCT State FROM %1 ORDER BY State").arg(table));
+        QStringList values;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            values << text(st, 0);
+        sqlite3_finalize(st);
+        return values;
+    }
+
+    /// The list of one state: city, code and note of its rows in City order.
+    qsizetype stateRows(const QString &table, const QString &state) const
+    {
+        sqlite3_stmt *st = prepare(
+            QStringLiteral("SELECT City, ZipCode, Note FROM %1 WHERE State = ? ORDER BY City, rowid").arg(table));
+        bind(st, 1, state);
+        std::vector<std::array<QString, 3>> rows;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            rows.push_back({text(st, 0), text(st, 1), text(st, 2)});
+        sqlite3_finalize(st);
+        return qsizetype(rows.size());
+    }
+
+    static void readRow(sqlite3_stmt *st)
+    {
+        for (int c = 1; c <= 5; ++c)
+            g_sink = g_sink + text(st, c).size();
+    }
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    sqlite3 *m_db;
+};
+
+// ---- The event-loop probe ---------------------------------------------------
+
+/// Runs an operation inside the event loop with a timer ticking every kTickMs
+/// and reports the longest time between two event-loop visits (the start and
+/// end of the operation count as visits), and how often the progress bar was
+/// painted meanwhile.
+class Probe : public QObject {
+public:
+    explicit Probe(QProgressBar *bar) : m_bar(bar) { bar->installEventFilter(this); }
+
+    struct Result {
+        double totalMs = 0;
+        double longestGapMs = 0;
+        int ticks = 0;
+        int barPaints = 0;
+        int barValues = 0;
+    };
+
+    Result run(const std::function<void()> &operation)
+    {
+        Result result;
+        QElapsedTimer clock;
+        qint64 last = 0;
+        QTimer ticker;
+        ticker.setInterval(kTickMs);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            result.longestGapMs = std::max(result.longestGapMs, double(now - last) / 1e6);
+            last = now;
+            ++result.ticks;
+        });
+        const auto values = QObject::connect(m_bar, &QProgressBar::valueChanged, [&] { ++result.barValues; });
+        m_paints = 0;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            ticker.start();
+            clock.start();
+            operation();
+            const qint64 now = clock.nsecsElapsed();
+            result.longestGapMs = std::max(result.longestGapMs, double(now - last) / 1e6);
+            result.totalMs = double(now) / 1e6;
+            ticker.stop();
+            loop.quit();
+        });
+        loop.exec();
+        QObject::disconnect(values);
+        result.barPaints = m_paints;
+        return result;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_bar && event->type() == QEvent::Paint)
+            ++m_paints;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QProgressBar *m_bar;
+    int m_paints = 0;
+};
+
+void reportProbe(const char *name, const std::vector<Probe::Result> &runs)
+{
+    std::vector<double> total, gap;
+    int paints = 0, values = 0;
+    for (const auto &r : runs) {
+        total.push_back(r.totalMs);
+        gap.push_back(r.longestGapMs);
+        paints += r.barPaints;
+        values += r.barValues;
+    }
+    std::printf("%-44s took %9.1f ms  longest gap %7.1f ms  (worst %7.1f)  PrgLoad paints %d, values %d per run\n",
+                name, bench::median(total), bench::median(gap), *std::max_element(gap.begin(), gap.end()),
+                paints / int(runs.size()), values / int(runs.size()));
+    std::fflush(stdout);
+}
+
+QTreeWidgetItem *stateNode(StateTree *tree, const QString &state)
+{
+    QTreeWidgetItem *root = tree->root();
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        if (root->child(i)->data(0, StateTree::KeyRole).toString() == state)
+            return root->child(i);
+    }
+    qFatal("no node for state %s", qPrintable(state));
+}
+
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::printf("!! check failed: %s\n", what);
+        std::fflush(stdout);
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_zipcode <database> [figure]\n");
+        return 2;
+    }
+    const QString source = QString::fromLocal8Bit(argv[1]);
+    const QString only = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
+    auto wanted = [&only](const char *figure) { return only.isEmpty() || only == QLatin1String(figure); };
+
+    // A program folder and settings of its own: the user's are never touched.
+    QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    SetProgramFolder(folder.path());
+    QDir(folder.path()).mkpath(QStringLiteral("DATA"));
+    const QString path = folder.path() + QStringLiteral("/DATA/Velmora.mdb");
+    if (!QFile::copy(source, path))
+        qFatal("cannot copy %s", qPrintable(source));
+    SilentPlatform silent;
+    setPlatform(&silent);
+
+    gcPassword = QString::fromUtf8(engine::kDefaultPasswordUtf8);
+    gcDatabasePath = path;
+    goDatabase = engine::Database::open(path, gcPassword);
+    Raw raw(goDatabase->handle());
+    const qint64 rows = goDatabase->rowCount(QStringLiteral("ZipCodeE"));
+    std::printf("database: %s, %lld rows in each postal-code table\n", qPrintable(source),
+                static_cast<long long>(rows));
+
+    frmMain::setChildFactory([] { return new FrmZipCode; });
+    goMainForm = new frmMain;
+    goMainForm->show();
+    QCoreApplication::processEvents();
+    auto *child = qobject_cast<FrmZipCode *>(goMainForm->mdiArea()->activeSubWindow()->widget());
+    check(child && gcLanguage == QLatin1String("E"), "the window opens in English");
+    RecordForm *form = child->recordForm();
+    StateTree *tree = child->stateTree();
+    auto field = [form](int i) { return form->txtFields(i)->text(); };
+    auto choose = [form](int option) {
+        if (!form->Option1(option)->isChecked())
+            form->Option1(option)->setChecked(true); // reopens the cursor in that order
+    };
+
+    // The largest state of the English table, and the last values of each order.
+    QString largest;
+    qsizetype largestRows = 0;
+    {
+        sqlite3_stmt *st = raw.prepare(QStringLiteral(
+            "SELECT State, count(*) AS n FROM ZipCodeE GROUP BY State ORDER BY n DESC LIMIT 1"));
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            largest = Raw::text(st, 0);
+            largestRows = sqlite3_column_int64(st, 1);
+        }
+        sqlite3_finalize(st);
+    }
+    std::printf("largest state: %s, %lld rows (%.1f%%)\n", qPrintable(largest), static_cast<long long>(largestRows),
+                100.0 * double(largestRows) / double(rows));
+
+    if (wanted("load")) {
+        report("LoadData (code-order cursor, states, tree)", compare(
+            [&] {
+                raw.cursor(QStringLiteral("ZipCodeE"), QStringLiteral("ZipCode"));
+                g_sink = g_sink + raw.states(QStringLiteral("ZipCodeE")).size();
+            },
+            [&] { child->LoadData(); }));
+        check(tree->root()->childCount() == raw.states(QStringLiteral("ZipCodeE")).size(), "one node per state");
+    }
+
+    if (wanted("order")) {
+        const struct {
+            const char *name;
+            int option;
+            const char *order;
+        } orders[] = {{"Order by City (Option1 1)", 1, "City, State"},
+                      {"Order by State (Option1 2)", 2, "State, City"},
+                      {"Order by ZipCode (Option1 0, with states)", 0, "ZipCode"}};
+        for (const auto &o : orders) {
+            report(o.name, compare(
+                [&] {
+                    raw.cursor(QStringLiteral("ZipCodeE"), QString::fromLatin1(o.order));
+                    if (o.option == 0)
+                        g_sink = g_sink + raw.states(QStringLiteral("ZipCodeE")).size();
+                },
+                [&] { child->Option1_Click(o.option); }));
+        }
+        child->Option1_Click(0);
+    }
+
+    if (wanted("state")) {
+        QTreeWidgetItem *node = stateNode(tree, largest);
+        report("click the largest state (list filled)", compare(
+            [&] { g_sink = g_sink + raw.stateRows(QStringLiteral("ZipCodeE"), largest); },
+            [&] { tree->tvwDB_NodeClick(node); }));
+        check(tree->listModel()->rowCount() == largestRows, "the list holds every row of the state");
+    }
+
+    if (wanted("find")) {
+        const struct {
+            const char *name;
+            int option;
+            const char *field, *order;
+            const char *rest; // the order after the searched field, which every match shares
+        } finds[] = {{"find by code near the end (each)", 0, "ZipCode", "ZipCode", "rowid"},
+                     {"find by city near the end (each)", 1, "City", "City, State", "State, rowid"},
+                     {"find by state near the end (each)", 2, "State", "State, City", "City, rowid"}};
+        for (const auto &f : finds) {
+            choose(f.option);
+            sqlite3_stmt *st = raw.prepare(QStringLiteral("SELECT %1 FROM ZipCodeE ORDER BY %2 DESC LIMIT 1")
+                                               .arg(QString::fromLatin1(f.field), QString::fromLatin1(f.order)));
+            check(sqlite3_step(st) == SQLITE_ROW, "a last value");
+            const QString value = Raw::text(st, 0);
+            sqlite3_finalize(st);
+            const QString sql = QStringLiteral("SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE "
+                                               "WHERE %1 = ? ORDER BY %2 LIMIT 1")
+                                    .arg(QString::fromLatin1(f.field), QString::fromLatin1(f.rest));
+            report(f.name, bench::perOperation(compare(
+                [&] {
+                    sqlite3_stmt *lookup = raw.prepare(sql);
+                    for (int i = 0; i < kFinds; ++i) {
+                        Raw::bind(lookup, 1, value);
+                        if (sqlite3_step(lookup) == SQLITE_ROW)
+                            Raw::readRow(lookup);
+                        sqlite3_reset(lookup);
+                    }
+                    sqlite3_finalize(lookup);
+                },
+                [&] {
+                    form->Text1()->setText(value);
+                    for (int i = 0; i < kFinds; ++i)
+                        child->Command1_Click();
+                }), kFinds));
+            check(field(f.option == 0 ? 0 : f.option == 1 ? 1 : 2) == value, "the find shows the record");
+        }
+
+        // Enter in the code field looks the typed code up.
+        choose(0);
+        const QString code = field(0);
+        child->tbrFirst();
+        QWidget *zip = form->txtFieldWidget(0);
+        report("Enter look-up of a code (each)", bench::perOperation(compare(
+            [&] {
+                sqlite3_stmt *lookup = raw.prepare(QStringLiteral(
+                    "SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE WHERE ZipCode = ? "
+                    "ORDER BY rowid LIMIT 1"));
+                for (int i = 0; i < kFinds; ++i) {
+                    Raw::bind(lookup, 1, code);
+                    if (sqlite3_step(lookup) == SQLITE_ROW)
+                        Raw::readRow(lookup);
+                    sqlite3_reset(lookup);
+                }
+                sqlite3_finalize(lookup);
+            },
+            [&] {
+                for (int i = 0; i < kFinds; ++i) {
+                    form->assignText(0, code);
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                    QCoreApplication::sendEvent(zip, &press);
+                }
+            }), kFinds));
+        check(field(0) == code, "Enter shows the record of the code");
+    }
+
+    if (wanted("save")) {
+        choose(0);
+        child->tbrLast();
+        const QString code = field(0), city = field(1);
+        sqlite3_stmt *idOf = raw.prepare(QStringLiteral(
+            "SELECT rowid FROM ZipCodeE WHERE ZipCode = ? AND City = ? ORDER BY rowid LIMIT 1"));
+        Raw::bind(idOf, 1, code);
+        Raw::bind(idOf, 2, city);
+        check(sqlite3_step(idOf) == SQLITE_ROW, "the last record");
+        const qint64 id = sqlite3_column_int64(idOf, 0);
+        sqlite3_finalize(idOf);
+        const QString find = QStringLiteral("SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE "
+                                            "WHERE ZipCode = ? AND City = ? ORDER BY rowid LIMIT 1");
+        int serial = 0;
+        report("save a corrected record (store, find)", bench::perOperation(compare(
+            [&] {
+                for (int i = 0; i < kSaves; ++i) {
+                    raw.exec("BEGIN IMMEDIATE");
+                    sqlite3_stmt *update = raw.prepare(
+                        QStringLiteral("UPDATE ZipCodeE SET Postoffice = ? WHERE rowid = ?"));
+                    Raw::bind(update, 1, QStringLiteral("Raw office %1").arg(++serial));
+                    sqlite3_bind_int64(update, 2, id);
+                    check(sqlite3_step(update) == SQLITE_DONE, "raw update");
+                    sqlite3_finalize(update);
+                    sqlite3_stmt *lookup = raw.prepare(find);
+                    Raw::bind(lookup, 1, code);
+                    Raw::bind(lookup, 2, city);
+                    if (sqlite3_step(lookup) == SQLITE_ROW)
+                        Raw::readRow(lookup);
+                    sqlite3_finalize(lookup);
+                    raw.exec("COMMIT");
+                }
+            },
+            [&] {
+                for (int i = 0; i < kSaves; ++i) {
+                    child->tbrCorrect();
+                    form->assignText(3, QStringLiteral("Post office %1").arg(++serial));
+                    child->tbrSave();
+                }
+            }), kSaves));
+        check(field(3) == QStringLiteral("Post office %1").arg(serial), "the correction is stored and shown");
+
+        const qint64 before = goDatabase->rowCount(QStringLiteral("ZipCodeE"));
+        int added = 0;
+        report("save a new record (store, find)", bench::perOperation(compare(
+            [&] {
+                for (int i = 0; i < kSaves; ++i) {
+                    raw.exec("BEGIN IMMEDIATE");
+                    sqlite3_stmt *insert = raw.prepare(QStringLiteral(
+                        "INSERT INTO ZipCodeE (ZipCode, City, State, Postoffice, Note) VALUES (?, ?, ?, ?, ?)"));
+                    const QString newCity = QStringLiteral("Raw City %1").arg(++serial);
+                    for (const auto &[c, v] : {std::pair{1, QStringLiteral("96999")}, std::pair{2, newCity},
+                                               std::pair{3, largest}, std::pair{4, QStringLiteral("Office")},
+                                               std::pair{5, QStringLiteral("Note")}})
+                        Raw::bind(insert, c, v);
+                    check(sqlite3_step(insert) == SQLITE_DONE, "raw insert");
+                    sqlite3_finalize(insert);
+                    sqlite3_stmt *lookup = raw.prepare(find);
+                    Raw::bind(lookup, 1, QStringLiteral("96999"));
+                    Raw::bind(lookup, 2, newCity);
+                    if (sqlite3_step(lookup) == SQLITE_ROW)
+                        Raw::readRow(lookup);
+                    sqlite3_finalize(lookup);
+                    raw.exec("COMMIT");
+                    ++added;
+                }
+            },
+            [&] {
+                for (int i = 0; i < kSaves; ++i) {
+                    child->tbrAddnew();
+                    const QString newCity = QStringLiteral("New City %1").arg(++serial);
+                    const QString values[] = {QStringLiteral("96999"), newCity, largest, QStringLiteral("Office"),
+                                              QStringLiteral("Note")};
+                    for (int f = 0; f < 5; ++f)
+                        form->assignText(f, values[f]);
+                    child->tbrSave();
+                    ++added;
+                    check(field(1) == newCity, "the new record is stored and shown");
+                }
+            }), kSaves));
+        check(goDatabase->rowCount(QStringLiteral("ZipCodeE")) == before + added, "every new record is stored");
+    }
+
+    if (wanted("language")) {
+        report("language switch (frmMain, reload)", compare(
+            [&] {
+                // The other side switches each run; so does this one.
+                static bool english = true;
+                english = !english;
+                const QString table = english ? QStringLiteral("ZipCodeE") : QStringLiteral("ZipCode");
+                raw.exec("BEGIN IMMEDIATE");
+                sqlite3_stmt *update = raw.prepare(QStringLiteral("UPDATE FormLabel SET English = ? WHERE ID = 'Lang'"));
+                Raw::bind(update, 1, english ? QStringLiteral("E") : QStringLiteral("O"));
+                check(sqlite3_step(update) == SQLITE_DONE, "raw label update");
+                sqlite3_finalize(update);
+                raw.exec("COMMIT");
+                raw.cursor(table, QStringLiteral("ZipCode"));
+                g_sink = g_sink + raw.states(table).size();
+            },
+            [&] {
+                if (gcLanguage == QLatin1String("E"))
+                    goMainForm->mnuFileLanguageOther_Click();
+                else
+                    goMainForm->mnuFileLanguageEnglish_Click();
+            }));
+        if (gcLanguage != QLatin1String("E"))
+            goMainForm->mnuFileLanguageEnglish_Click();
+        check(gcLanguage == QLatin1String("E") && field(2) != QString(), "back in English");
+    }
+
+    if (wanted("getword")) {
+        QStringList ids;
+        sqlite3_stmt *st = raw.prepare(QStringLiteral("SELECT ID FROM FormLabel ORDER BY rowid"));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ids << Raw::text(st, 0);
+        sqlite3_finalize(st);
+        report("10,000 GetWord calls", compare(
+            [&] {
+                sqlite3_stmt *lookup = raw.prepare(QStringLiteral("SELECT English FROM FormLabel WHERE ID = ?"));
+                for (int i = 0; i < kWords; ++i) {
+                    Raw::bind(lookup, 1, ids.at(i % ids.size()));
+                    if (sqlite3_step(lookup) == SQLITE_ROW)
+                        g_sink = g_sink + Raw::text(lookup, 0).size();
+                    sqlite3_reset(lookup);
+                }
+                sqlite3_finalize(lookup);
+            },
+            [&] {
+                for (int i = 0; i < kWords; ++i)
+                    g_sink = g_sink + goMainForm->GetWord(ids.at(i % ids.size())).size();
+            }));
+    }
+
+    if (wanted("memory")) {
+        child->LoadData();
+        const size_t loaded = bench::allocatedBytes();
+        const int count = child->Data1().recordset()->RecordCount();
+        child->Data1().setRecordset(nullptr);
+        const size_t without = bench::allocatedBytes();
+        std::printf("cursor memory after LoadData: %.1f bytes per row (%d rows)  peak %ld kB\n",
+                    double(loaded - without) / count, count, bench::peakKb());
+        child->LoadData();
+    }
+
+    if (wanted("events")) {
+        // On the browse tab, where the progress bar shows.
+        child->SSTab1()->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        Probe probe(tree->PrgLoad());
+        auto probeRuns = [&](const char *name, const std::function<void()> &operation) {
+            std::vector<Probe::Result> results;
+            for (int i = 0; i < bench::g_runs; ++i)
+                results.push_back(probe.run(operation));
+            reportProbe(name, results);
+        };
+        probeRuns("events: LoadData", [&] { child->LoadData(); });
+        probeRuns("events: Order by City", [&] { child->Option1_Click(1); });
+        child->Option1_Click(0);
+        probeRuns("events: click the largest state",
+                  [&] { tree->tvwDB_NodeClick(stateNode(tree, largest)); });
+        probeRuns("events: language switch", [&] {
+            if (gcLanguage == QLatin1String("E"))
+                goMainForm->mnuFileLanguageOther_Click();
+            else
+                goMainForm->mnuFileLanguageEnglish_Click();
+        });
+    }
+
+    std::printf("message boxes shown: %d\n", silent.messages);
+    delete goMainForm;
+    goMainForm = nullptr;
+    goDatabase.reset();
+    setPlatform(nullptr);
+    return silent.messages == 0 ? 0 : 1;
+}

@@ -1,0 +1,194 @@
+#include "FuzzChecks.h"
+
+#include "engine/Database.h"
+#include "engine/DefaultPassword.h"
+#include "engine/Error.h"
+#include "engine/Recordset.h"
+#include "engine/Salvage.h"
+#include "engine/Schema.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <exception>
+#include <optional>
+#include <tuple>
+
+namespace fuzzing {
+
+namespace {
+
+QString password()
+{
+    return QString::fromUtf8(engine::kDefaultPasswordUtf8);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString quoted(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QStringList tableNames(engine::Database &db)
+{
+    engine::Statement st = db.prepare(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    QStringList names;
+    while (st.step())
+        names << st.text(0);
+    return names;
+}
+
+// Reads every field of every row; returns the number of rows.
+qint64 readEverything(engine::Database &db)
+{
+    qint64 rows = 0;
+    for (const QString &table : tableNames(db)) {
+        engine::Statement st = db.prepare(QStringLiteral("SELECT * FROM ") + quoted(table));
+        while (st.step()) {
+            for (int c = 0; c < st.columnCount(); ++c)
+                st.value(c);
+            ++rows;
+        }
+    }
+    return rows;
+}
+
+// An engine error must carry a description, and never the password.
+QString checkError(const engine::Error &e)
+{
+    if (e.description().isEmpty())
+        return QStringLiteral("error %1 without a description").arg(e.number());
+    if (e.description().contains(password()))
+        return QStringLiteral("error %1 shows the password").arg(e.number());
+    return {};
+}
+
+} // namespace
+
+QString checkCriteria(const QByteArray &input)
+{
+    const QString text = QString::fromUtf8(input);
+    try {
+        const engine::Criteria parsed = engine::Criteria::parse(text);
+        if (parsed.terms().isEmpty())
+            return QStringLiteral("parse gave no terms");
+        const QString form = parsed.toString();
+        engine::Criteria again;
+        try {
+            again = engine::Criteria::parse(form);
+        } catch (const engine::Error &e) {
+            return QStringLiteral("the text form '%1' does not parse: %2").arg(form, e.description());
+        }
+        if (!(again == parsed))
+            return QStringLiteral("the text form '%1' parses to other criteria").arg(form);
+    } catch (const engine::Error &e) {
+        if (e.number() != engine::ErrSyntax)
+            return QStringLiteral("parse raised %1, not 3075").arg(e.number());
+        return checkError(e);
+    } catch (const std::exception &e) {
+        return QStringLiteral("parse raised a foreign exception: %1").arg(QString::fromUtf8(e.what()));
+    }
+    return {};
+}
+
+QString checkDatabase(const QByteArray &input, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/fuzz.mdb");
+    const QString copy = folder + QStringLiteral("/copy.mdb");
+    for (const QString &stale : {path, path + QStringLiteral("-journal"), copy, copy + QStringLiteral("-journal")})
+        QFile::remove(stale);
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(input) != input.size())
+            return QStringLiteral("cannot write the input file");
+    }
+
+    try {
+        auto db = engine::Database::open(path, password());
+        readEverything(*db);
+    } catch (const engine::Error &e) {
+        if (QString problem = checkError(e); !problem.isEmpty())
+            return QStringLiteral("open: ") + problem;
+    } catch (const std::exception &e) {
+        return QStringLiteral("open raised a foreign exception: %1").arg(QString::fromUtf8(e.what()));
+    }
+    if (contents(path) != input)
+        return QStringLiteral("opening and reading changed the file");
+
+    std::optional<engine::CompactReport> report;
+    try {
+        report = engine::compactDatabase(path, copy, password());
+    } catch (const engine::Error &e) {
+        if (QString problem = checkError(e); !problem.isEmpty())
+            return QStringLiteral("compact: ") + problem;
+        if (QFile::exists(copy))
+            return QStringLiteral("a failed compaction (%1) left its copy behind").arg(e.number());
+    } catch (const std::exception &e) {
+        return QStringLiteral("compact raised a foreign exception: %1").arg(QString::fromUtf8(e.what()));
+    }
+    if (report) {
+        // What a repair puts in place of the damaged file must be whole.
+        try {
+            auto db = engine::Database::open(copy, password());
+            const QString verdict = db->integrityCheck();
+            if (verdict != QLatin1String("ok"))
+                return QStringLiteral("the compacted copy fails the integrity check: ") + verdict.left(200);
+            const qint64 rows = readEverything(*db);
+            if (rows != report->rowsCopied)
+                return QStringLiteral("the copy holds %1 rows, the compaction reported %2").arg(rows).arg(report->rowsCopied);
+        } catch (const std::exception &e) {
+            return QStringLiteral("the compacted copy cannot be read: %1").arg(QString::fromUtf8(e.what()));
+        }
+    }
+    if (contents(path) != input)
+        return QStringLiteral("the compaction changed its source");
+    return {};
+}
+
+QByteArray seedDatabase(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/seed.mdb");
+    QFile::remove(path);
+    {
+        auto db = engine::Database::create(path, password());
+        engine::WriteTransaction tx(*db);
+        engine::schema::create(*db);
+        for (const char *table : {"ZipCode", "ZipCodeE"}) {
+            engine::Statement insert = db->prepare(
+                QStringLiteral("INSERT INTO %1 (ZipCode, City, State, Postoffice, Note) VALUES (?, ?, ?, ?, ?)")
+                    .arg(QLatin1String(table)));
+            for (int i = 0; i < 40; ++i) {
+                insert.reset();
+                insert.bind(1, QString::number(10100 + i * 10))
+                    .bind(2, QStringLiteral("เขต %1 City").arg(i))
+                    .bind(3, QStringLiteral("State %1").arg(i % 4))
+                    .bind(4, i % 3 ? QVariant(QStringLiteral("PO %1").arg(i)) : QVariant())
+                    .bind(5, QStringLiteral("Note %1").arg(QString(i % 5 * 40, QLatin1Char('n'))));
+                insert.run();
+            }
+        }
+        engine::Statement label = db->prepare(QStringLiteral("INSERT INTO FormLabel (ID, English, Other, FontSize) VALUES (?, ?, ?, ?)"));
+        for (const auto &[id, english, other] : {std::tuple{"Lang", "E", "E"}, std::tuple{"Font", "Loma", "Loma"},
+                                                 std::tuple{"MR100", "&First", "แรก"}}) {
+            label.reset();
+            label.bind(1, QString::fromLatin1(id)).bind(2, QString::fromUtf8(english)).bind(3, QString::fromUtf8(other));
+            label.bind(4, QLatin1String(id) == QLatin1String("Font") ? QVariant(10.0) : QVariant());
+            label.run();
+        }
+        tx.commit();
+    }
+    const QByteArray bytes = contents(path);
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".lck"));
+    return bytes;
+}
+
+} // namespace fuzzing

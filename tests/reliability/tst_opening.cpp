@@ -1,0 +1,296 @@
+// Every kind of file the program may be pointed at: what the engine says when
+// it opens it, which way the start-up goes from there, and what is left of the
+// file afterwards. Only a journal roll-back or a repair (with the original kept)
+// may change a file; a wrong password never starts a repair.
+#include "app/Globals.h"
+#include "app/StartUp.h"
+#include "engine/Database.h"
+#include "engine/Error.h"
+#include "support/ScriptedPlatform.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using namespace testsupport;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+int openError(const QString &path, const QString &pw)
+{
+    try {
+        engine::Database::open(path, pw);
+        return 0;
+    } catch (const engine::Error &e) {
+        return e.number();
+    }
+}
+
+QList<ZipRow> rows(int count)
+{
+    QList<ZipRow> result;
+    for (int i = 0; i < count; ++i)
+        result << ZipRow{QString::number(20000 + i), QStringLiteral("เมือง %1").arg(i), QStringLiteral("State %1").arg(i % 9),
+                         QStringLiteral("PO %1").arg(i), QStringLiteral("A note long enough to need several pages, row %1").arg(i)};
+    return result;
+}
+
+quint32 be32(const QByteArray &b, int at)
+{
+    return (quint32(quint8(b[at])) << 24) | (quint32(quint8(b[at + 1])) << 16) | (quint32(quint8(b[at + 2])) << 8)
+           | quint32(quint8(b[at + 3]));
+}
+
+// A commit cut off by a crash: the first page half written and the journal
+// that the storage itself wrote before it, completed with the magic number and
+// record count that it writes only when it syncs the journal at commit.
+void tearFirstPageWithJournal(const QString &path)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    QByteArray bytes;
+    {
+        auto db = engine::Database::open(path, password());
+        engine::WriteTransaction tx(*db);
+        db->execute(QStringLiteral("UPDATE ZipCodeE SET Note = 'changed' WHERE rowid <= 60"));
+        db->setUserVersion(99);
+        bytes = contents(journal);
+    } // rolled back
+    const quint32 sector = be32(bytes, 20);
+    const quint32 records = quint32((bytes.size() - sector) / (kPageSize + 8));
+    bytes.replace(0, 8, QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
+    for (int i = 0; i < 4; ++i)
+        bytes[8 + i] = char(records >> (24 - 8 * i));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        qFatal("cannot open %s", qPrintable(path));
+    f.write(QByteArray(kPageSize / 2, '\0'));
+    f.close();
+    writeFile(journal, bytes);
+}
+
+} // namespace
+
+class TstOpening : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_healthy;
+    QList<PageInfo> m_map;
+    QStringList m_rows; // ZipCodeE of the healthy file
+
+    // Builds fixture `kind` at `path`.
+    void build(const QString &kind, const QString &path)
+    {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+        auto copyHealthy = [&] {
+            QFile::copy(m_healthy, path);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        };
+        auto firstOf = [&](int type, const QString &owner) {
+            for (const PageInfo &p : std::as_const(m_map))
+                if (p.type == type && p.owner == owner && !p.root)
+                    return p.number;
+            return 0;
+        };
+        if (kind == QLatin1String("missing")) {
+        } else if (kind == QLatin1String("zero bytes")) {
+            writeFile(path, {});
+        } else if (kind == QLatin1String("random bytes")) {
+            QByteArray bytes(16 * kPageSize, '\0');
+            QRandomGenerator gen(7);
+            gen.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            writeFile(path, bytes);
+        } else if (kind == QLatin1String("plain sqlite")) {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(path).constData(), &db);
+            sqlite3_exec(db, "CREATE TABLE ZipCodeE(ZipCode); INSERT INTO ZipCodeE VALUES ('10200')", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        } else {
+            copyHealthy();
+            QByteArray bytes = contents(path);
+            if (kind == QLatin1String("bit flipped in first page")) {
+                bytes[500] = char(bytes[500] ^ 0x10);
+            } else if (kind == QLatin1String("damaged table page")) {
+                damagePage(path, firstOf(TableLeaf, QStringLiteral("ZipCodeE")));
+                bytes = contents(path);
+            } else if (kind == QLatin1String("damaged index page")) {
+                damagePage(path, firstOf(IndexLeaf, QStringLiteral("ZipCodeE_StateCity")));
+                bytes = contents(path);
+            } else if (kind == QLatin1String("half cut off")) {
+                bytes.truncate(bytes.size() / 2 + 100);
+            } else if (kind == QLatin1String("few hundred bytes cut off")) {
+                bytes.chop(300);
+            } else if (kind == QLatin1String("torn first page with journal")) {
+                tearFirstPageWithJournal(path);
+                return;
+            }
+            writeFile(path, bytes);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_healthy = makeDatabase(m_dir.filePath(QStringLiteral("healthy.mdb")), rows(50), rows(400));
+        m_map = pageMap(m_healthy);
+        m_rows = readTable(m_healthy, QStringLiteral("ZipCodeE"));
+    }
+
+    void openAndStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("rightPassword");
+        QTest::addColumn<int>("error");  // of Database::open; 0 when it opens
+        QTest::addColumn<QString>("way"); // of the start-up: opens, default, repaired, ends
+
+        QTest::addRow("healthy") << "healthy" << true << 0 << "opens";
+        QTest::addRow("healthy, wrong password") << "healthy" << false << 3031 << "ends";
+        QTest::addRow("missing") << "missing" << true << 3024 << "default";
+        QTest::addRow("zero bytes") << "zero bytes" << true << 3049 << "ends";
+        QTest::addRow("random bytes") << "random bytes" << true << 3031 << "ends";
+        QTest::addRow("plain unencrypted sqlite") << "plain sqlite" << true << 3031 << "ends";
+        // Without its first page the schema is gone: the repair cannot help.
+        QTest::addRow("bit flipped in first page") << "bit flipped in first page" << true << 3049 << "ends";
+        QTest::addRow("bit flipped in first page, wrong password") << "bit flipped in first page" << false << 3031 << "ends";
+        QTest::addRow("damaged table page") << "damaged table page" << true << 3049 << "repaired";
+        QTest::addRow("damaged table page, wrong password") << "damaged table page" << false << 3031 << "ends";
+        QTest::addRow("damaged index page") << "damaged index page" << true << 3049 << "repaired";
+        QTest::addRow("half cut off") << "half cut off" << true << 3049 << "repaired";
+        QTest::addRow("few hundred bytes cut off") << "few hundred bytes cut off" << true << 3049 << "repaired";
+        QTest::addRow("torn first page with journal") << "torn first page with journal" << true << 0 << "opens";
+        // The journal needs no key: even a wrong password plays it back, correctly.
+        QTest::addRow("torn first page with journal, wrong password") << "torn first page with journal" << false << 3031 << "ends";
+    }
+
+    void openAndStart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, rightPassword);
+        QFETCH(int, error);
+        QFETCH(QString, way);
+        const QString pw = rightPassword ? password() : QStringLiteral("ไม่ใช่รหัสผ่าน-not-it");
+        QTemporaryDir work;
+        QDir(work.path()).mkpath(QStringLiteral("DATA"));
+        QDir(work.path()).mkpath(QStringLiteral("case"));
+        const QString path = work.filePath(QStringLiteral("case/Velmora.mdb"));
+        const QString journal = path + QStringLiteral("-journal");
+
+        // The engine's answer, on a copy of its own: opening may roll a journal back.
+        const QString probe = work.filePath(QStringLiteral("probe.mdb"));
+        build(kind, probe);
+        const QByteArray probeBytes = contents(probe);
+        QCOMPARE(openError(probe, pw), error);
+        if (error != 0 && kind != QLatin1String("missing") && kind != QLatin1String("torn first page with journal"))
+            QCOMPARE(contents(probe), probeBytes); // a failed open writes nothing
+
+        // The start-up on the same kind of file.
+        build(kind, path);
+        const QByteArray before = contents(path);
+        const QByteArray journalBefore = contents(journal);
+        TempSettings settings;
+        ScriptedPlatform platform;
+        SetProgramFolder(work.path());
+        makeDatabase(DefaultDatabasePath(), {}, rows(3));
+        gcDatabasePath = path;
+        gcPassword = pw;
+        const bool opened = OpenDatabaseFile();
+        const QStringList prompts = platform.prompts();
+        for (const QString &prompt : prompts)
+            QVERIFY2(!prompt.contains(pw) && !prompt.contains(password()), qPrintable(prompt));
+        const QStringList leftBeside = QDir(work.filePath(QStringLiteral("case"))).entryList(QDir::Files | QDir::Hidden);
+        const bool repairRan = !leftBeside.filter(QStringLiteral(".damaged-")).isEmpty();
+
+        if (way == QLatin1String("opens")) {
+            QVERIFY(opened);
+            QVERIFY2(prompts.isEmpty(), qPrintable(prompts.join(u'|')));
+            QCOMPARE(goDatabase->path(), path);
+        } else if (way == QLatin1String("default")) {
+            QVERIFY(opened);
+            QCOMPARE(prompts.size(), 1);
+            QVERIFY2(prompts[0].startsWith(QStringLiteral("Unexpected Error: ")) && prompts[0].contains(QStringLiteral("\rDefault Database is opened (")),
+                     qPrintable(prompts[0]));
+            QCOMPARE(goDatabase->path(), DefaultDatabasePath());
+        } else if (way == QLatin1String("repaired")) {
+            QVERIFY2(opened, qPrintable(prompts.join(u'|')));
+            QCOMPARE(prompts.size(), 2);
+            QCOMPARE(prompts[0], QStringLiteral("Database is corrupt. Attempting repair..."));
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^Repair finished\\. Rows that could not be saved: (\\d+)\\.\rThe damaged original is kept as (.+)$"))
+                    .match(prompts[1]);
+            QVERIFY2(m.hasMatch(), qPrintable(prompts[1]));
+            QCOMPARE(contents(m.captured(2)), before);
+            QCOMPARE(goDatabase->path(), path);
+            QCOMPARE(goDatabase->integrityCheck(), QStringLiteral("ok"));
+            QCOMPARE(goDatabase->userVersion(), 1);
+            goDatabase.reset();
+            // Only rows of the original, and exactly as many fewer as the report says.
+            const int lost = m.captured(1).toInt();
+            qsizetype saved = 0, original = 0;
+            for (const QString &table : {QStringLiteral("ZipCode"), QStringLiteral("ZipCodeE"), QStringLiteral("FormLabel")}) {
+                const QStringList now = readTable(path, table);
+                const QStringList then = readTable(m_healthy, table);
+                for (const QString &row : now)
+                    QVERIFY2(then.contains(row), qPrintable(row));
+                saved += now.size();
+                original += then.size();
+            }
+            // Damage that runs to the end of a table and of its indexes leaves
+            // nothing that tells how many rows were there: the count is a floor.
+            if (kind == QLatin1String("half cut off"))
+                QVERIFY(saved + lost <= original && saved > original / 3);
+            else
+                QCOMPARE(saved + lost, original);
+            QCOMPARE(lost == 0, kind == QLatin1String("damaged index page"));
+            qInfo("%s: %lld of %lld rows saved, %d reported lost", qPrintable(kind), qint64(saved), qint64(original), lost);
+        } else {
+            QVERIFY2(!opened, qPrintable(prompts.join(u'|')));
+            QVERIFY(!goDatabase);
+            QVERIFY(!prompts.isEmpty());
+            QVERIFY2(prompts.last().startsWith(QStringLiteral("Unexpected Error: ")), qPrintable(prompts.last()));
+            QCOMPARE(prompts.size(), error == engine::ErrDatabaseDamaged ? 2 : 1);
+            if (error == engine::ErrDatabaseDamaged)
+                QCOMPARE(prompts[0], QStringLiteral("Database is corrupt. Attempting repair..."));
+        }
+        QCOMPARE(repairRan, way == QLatin1String("repaired"));
+        QVERIFY2(leftBeside.filter(QStringLiteral("Temp.mdb")).isEmpty(), qPrintable(leftBeside.join(u' ')));
+
+        // What is left of the file.
+        goDatabase.reset();
+        if (kind == QLatin1String("torn first page with journal")) {
+            // Rolled back: the journal played into the file, nothing else.
+            QVERIFY(!QFile::exists(journal));
+            QCOMPARE(readTable(path, QStringLiteral("ZipCodeE")), m_rows);
+            QCOMPARE(engine::Database::open(path, password())->userVersion(), 1);
+        } else if (way != QLatin1String("repaired") && kind != QLatin1String("missing")) {
+            QCOMPARE(contents(path), before);
+            QCOMPARE(contents(journal), journalBefore); // a journal is left for the right password
+        }
+        SetProgramFolder({});
+        gcDatabasePath.clear();
+        gcPassword.clear();
+    }
+};
+
+QTEST_MAIN(TstOpening)
+#include "tst_opening.moc"
