@@ -69,29 +69,28 @@ void RecordCommands::AskToSave()
 
 void RecordCommands::tbrFirst()
 {
-    engine::Recordset *rs = cursor();
-    if (!rs)
-        return;
-    try {
-        AskToSave();
-        if (!rs->BOF())
-            rs->MoveFirst();
-        RestoreDataFields();
-    } catch (const engine::Error &error) {
-        platform().MsgBox(error.description(), MsgStyle::OkOnly);
-    }
+    moveToEnd(true);
 }
 
 void RecordCommands::tbrLast()
+{
+    moveToEnd(false);
+}
+
+void RecordCommands::moveToEnd(bool first)
 {
     engine::Recordset *rs = cursor();
     if (!rs)
         return;
     try {
         AskToSave();
-        // BOF, as for First: an empty cursor is at BOF and never moves.
-        if (!rs->BOF())
-            rs->MoveLast();
+        // Both ends test BOF: an empty cursor is at BOF and never moves.
+        if (!rs->BOF()) {
+            if (first)
+                rs->MoveFirst();
+            else
+                rs->MoveLast();
+        }
         RestoreDataFields();
     } catch (const engine::Error &error) {
         platform().MsgBox(error.description(), MsgStyle::OkOnly);

@@ -75,6 +75,8 @@ public:
     bool holdsRecords() const;
 
 private:
+    /// First or Last: leave the record as AskToSave says, then move to that end.
+    void moveToEnd(bool first);
     void focusZipCode();
     void storeCorrection(engine::Recordset &rs);
     void move(void (engine::Recordset::*step)(), bool (engine::Recordset::*atEnd)() const,
