@@ -2,6 +2,8 @@
 
 #include "engine/Database.h"
 
+#include <QRandomGenerator>
+
 QMultiHash<QString, QString> notesByKey(const QString &path)
 {
     auto db = engine::Database::open(path, testsupport::password());
@@ -22,4 +24,17 @@ QList<testsupport::ZipRow> startingRows(int count, QHash<QString, QString> *note
         notes->insert(key, note);
     }
     return rows;
+}
+
+int envInt(const char *name, int fallback)
+{
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : fallback;
+}
+
+quint64 runSeed()
+{
+    const quint64 seed = qEnvironmentVariableIsSet("VELMORA_SEED") ? qEnvironmentVariable("VELMORA_SEED").toULongLong()
+                                                                  : QRandomGenerator::global()->generate();
+    qInfo("seed %llu (VELMORA_SEED repeats the run)", seed);
+    return seed;
 }

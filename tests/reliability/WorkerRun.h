@@ -10,6 +10,11 @@
 #include <memory>
 
 /// One reliability_worker process.
+/// An integer from the environment (the long runs of scripts/soak.sh set them), or `fallback`.
+int envInt(const char *name, int fallback);
+/// The seed of a randomised run: VELMORA_SEED when set (to repeat a run), else a fresh one; logged.
+quint64 runSeed();
+
 class WorkerRun {
 public:
     WorkerRun(const QString &path, quint64 seed, const QString &tag, const QString &ops, int pauseMs = 0)

@@ -21,10 +21,8 @@ private slots:
     void killedWhileSaving()
     {
         // VELMORA_CRASH_KILLS sets the number of rounds (scripts/soak.sh runs 1000).
-        const int kills = qEnvironmentVariableIsSet("VELMORA_CRASH_KILLS") ? qEnvironmentVariableIntValue("VELMORA_CRASH_KILLS") : 100;
-        const quint64 seed = qEnvironmentVariableIsSet("VELMORA_SEED") ? qEnvironmentVariable("VELMORA_SEED").toULongLong()
-                                                                      : QRandomGenerator::global()->generate();
-        qInfo("seed %llu (VELMORA_SEED repeats the run)", seed);
+        const int kills = envInt("VELMORA_CRASH_KILLS", 100);
+        const quint64 seed = runSeed();
         QRandomGenerator rng(seed);
 
         QTemporaryDir dir;

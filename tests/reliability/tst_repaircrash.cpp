@@ -6,6 +6,7 @@
 #include "engine/Database.h"
 #include "engine/Salvage.h"
 #include "support/TestDb.h"
+#include "WorkerRun.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -39,9 +40,8 @@ class TstRepairCrash : public QObject {
 private slots:
     void killedAtRandomMoments()
     {
-        const int kills = qEnvironmentVariableIsSet("VELMORA_REPAIR_KILLS") ? qEnvironmentVariableIntValue("VELMORA_REPAIR_KILLS") : 15;
-        const quint64 seed = QRandomGenerator::global()->generate();
-        qInfo("seed %llu", seed);
+        const int kills = envInt("VELMORA_REPAIR_KILLS", 15);
+        const quint64 seed = runSeed();
         QRandomGenerator rng(seed);
         QTemporaryDir dir;
         const QString fixture = makeDatabase(dir.filePath(QStringLiteral("fixture.mdb")), {}, rows(4000));

@@ -24,10 +24,9 @@ private slots:
     void fourCopiesWithKills()
     {
         // VELMORA_SOAK_SECONDS sets the length (scripts/soak.sh runs ten minutes).
-        const int seconds = qEnvironmentVariableIsSet("VELMORA_SOAK_SECONDS") ? qEnvironmentVariableIntValue("VELMORA_SOAK_SECONDS") : 20;
-        const quint64 seed = qEnvironmentVariableIsSet("VELMORA_SEED") ? qEnvironmentVariable("VELMORA_SEED").toULongLong()
-                                                                      : QRandomGenerator::global()->generate();
-        qInfo("seed %llu (VELMORA_SEED repeats the choices), %d seconds", seed, seconds);
+        const int seconds = envInt("VELMORA_SOAK_SECONDS", 20);
+        const quint64 seed = runSeed();
+        qInfo("%d seconds", seconds);
         QRandomGenerator rng(seed);
 
         QTemporaryDir dir;
