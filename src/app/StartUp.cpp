@@ -32,6 +32,12 @@ QString DefaultDatabasePath()
     return ProgramFolder() + QStringLiteral("/DATA/Velmora.mdb");
 }
 
+void RememberCheckedDatabase()
+{
+    if (goDatabase && goDatabase->isOpen())
+        SaveSetting(QStringLiteral("CheckedDatabase"), goDatabase->checkedStamp());
+}
+
 bool OpenDatabaseFile()
 {
     bool defaultTried = false;
@@ -39,7 +45,10 @@ bool OpenDatabaseFile()
     goDatabase.reset();
     for (;;) {
         try {
-            goDatabase = engine::Database::open(gcDatabasePath, gcPassword);
+            engine::Database::OpenCheck check;
+            check.checkedStamp = GetSetting(QStringLiteral("CheckedDatabase"));
+            goDatabase = engine::Database::open(gcDatabasePath, gcPassword, check);
+            RememberCheckedDatabase();
             return true;
         } catch (const engine::Error &error) {
             if (error.number() == engine::ErrFileNotFound && !defaultTried) {

@@ -18,3 +18,9 @@ bool OpenDatabaseFile();
 
 /// ProgramFolder() + "/DATA/Velmora.mdb".
 QString DefaultDatabasePath();
+
+/// Keeps the open database's checked stamp in the setting "CheckedDatabase"
+/// (empty when the file is not known sound), so the next start need not read
+/// a large, unchanged file through once more. Called after the open and
+/// before the close.
+void RememberCheckedDatabase();

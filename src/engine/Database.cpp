@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -156,6 +157,26 @@ int stepOnce(sqlite3 *db, const char *sql, QString *firstText = nullptr)
     return rc;
 }
 
+// Path, device, inode, size, and the modification and status-change times in
+// nanoseconds. The status-change time cannot be set back by any program, so a
+// write that restores the old modification time still changes the stamp.
+QString fileStamp(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    struct stat st {};
+    if (::stat(QFile::encodeName(absolute).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1|%2|%3|%4|%5.%6|%7.%8")
+        .arg(absolute)
+        .arg(quint64(st.st_dev))
+        .arg(quint64(st.st_ino))
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
+}
+
 bool isDamage(int rc)
 {
     return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
@@ -168,9 +189,23 @@ Database::~Database()
     close();
 }
 
+std::unique_ptr<Database> Database::open(const QString &path, const QString &password, const OpenCheck &check)
+{
+    OpenOptions options;
+    options.check = check;
+    return openWith(path, password, options);
+}
+
 std::unique_ptr<Database> Database::open(const QString &path, const QString &password)
 {
-    return openWith(path, password, OpenOptions{});
+    return open(path, password, OpenCheck{});
+}
+
+QString Database::checkedStamp() const
+{
+    if (!m_db || !m_checked || QFileInfo::exists(m_path + QStringLiteral("-journal")))
+        return {};
+    return fileStamp(m_path);
 }
 
 std::unique_ptr<Database> Database::openWith(const QString &path, const QString &password, const OpenOptions &options)
@@ -188,6 +223,11 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
     const QByteArray key = password.toUtf8();
     const QByteArray nativePath = QFile::encodeName(path);
     const bool hadJournal = QFileInfo::exists(path + QStringLiteral("-journal"));
+    // Taken before the storage reads the file: a check recorded for exactly
+    // this file, unchanged since, makes the quick check below unnecessary.
+    const QString stampAtOpen = fileStamp(path);
+    const bool unchangedSinceCheck = !hadJournal && !stampAtOpen.isEmpty()
+        && stampAtOpen == options.check.checkedStamp && QFileInfo(path).size() > options.check.alwaysCheckUpTo;
 
     for (int attempt = 0;; ++attempt) {
         const qint64 size = QFileInfo(path).size();
@@ -245,7 +285,7 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
     db->execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
     db->execute(QStringLiteral("PRAGMA synchronous=FULL"));
 
-    if (options.quickCheck) {
+    if (options.quickCheck && !unchangedSinceCheck) {
         QString verdict;
         const int rc = stepOnce(db->m_db, "PRAGMA quick_check", &verdict);
         if (isDamage(rc) || (rc == SQLITE_OK && verdict != QLatin1String("ok")))
@@ -253,6 +293,7 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
         if (rc != SQLITE_OK)
             throwSqlite(db->m_db, rc, QStringLiteral("Cannot open database '%1'").arg(path));
     }
+    db->m_checked = options.quickCheck;
     return db;
 }
 

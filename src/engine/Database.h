@@ -41,7 +41,26 @@ public:
     ///  - 3043 / 3027 / 3000 for other failures.
     /// A first page torn by a crash while a "-journal" file exists is retried once,
     /// so the storage can roll the journal back.
+    ///
+    /// The quick check reads every page: a few milliseconds on the shipped file,
+    /// seconds on a table of a million rows. A file larger than
+    /// `check.alwaysCheckUpTo` bytes is not read again while it is exactly as it
+    /// was when a check last found it sound: `check.checkedStamp` is what
+    /// checkedStamp() said then. Any write (of this program or any other, even
+    /// one that puts the old times back) changes the stamp.
+    struct OpenCheck {
+        QString checkedStamp;
+        qint64 alwaysCheckUpTo = qint64(32) << 20;
+    };
+    static std::unique_ptr<Database> open(const QString &path, const QString &password,
+                                          const OpenCheck &check);
     static std::unique_ptr<Database> open(const QString &path, const QString &password);
+
+    /// The file's stamp (its path, device, inode, size and change times) while
+    /// it is known sound: checked at this open or unchanged since a check, and
+    /// with no write of any copy left unfinished (no "-journal" beside it).
+    /// Empty otherwise. Kept by the caller for the next open (see OpenCheck).
+    QString checkedStamp() const;
 
     /// Creates a new, empty encrypted file. Throws Error if a file is already there.
     static std::unique_ptr<Database> create(const QString &path, const QString &password);
@@ -84,12 +103,14 @@ private:
         bool takeLock = true;   // shared lock of the side file
         bool checkPages = true; // whole pages only
         bool quickCheck = true; // PRAGMA quick_check must say "ok"
+        OpenCheck check;        // when the quick check may be left out
     };
     static std::unique_ptr<Database> openWith(const QString &path, const QString &password,
                                               const OpenOptions &options);
     static std::unique_ptr<Database> createWith(const QString &path, const QString &password, bool takeLock);
 
     QString m_path;
+    bool m_checked = false; // found sound at open
     sqlite3 *m_db = nullptr;
     std::unique_ptr<RecordLocks> m_locks;
 };

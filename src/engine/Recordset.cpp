@@ -24,6 +24,9 @@ namespace {
 constexpr qint64 kGone = std::numeric_limits<qint64>::min();
 // Rows read per query while stepping through the cursor.
 constexpr size_t kPageRows = 128;
+// Row ids an open reads before it returns; the rest of the keyset is read when
+// first needed (see Impl::complete).
+constexpr size_t kFirstRows = 2 * kPageRows;
 // Rows of the keyset read between two calls of the open's progress hook.
 constexpr size_t kProgressEvery = 4096;
 // Every kSampleEvery-th row of the keyset keeps its order key, so a row can be
@@ -52,6 +55,12 @@ public:
     {
         m_chunks.clear();
         m_size = 0;
+    }
+    // Drops the entries from n on (n <= size()).
+    void truncate(size_t n)
+    {
+        m_size = n;
+        m_chunks.resize((n + kChunkMask) >> kChunkBits);
     }
 
 private:
@@ -108,7 +117,18 @@ struct Recordset::Impl {
     std::vector<qint64> sampleRowids;
 
     std::vector<QVariant> snapshotValues;
-    std::function<void(qint64)> progress; // while the open reads the keyset or snapshot
+    std::function<void(qint64)> progress; // while a read of the keyset or snapshot goes on
+
+    // An open reads the first kFirstRows row ids only. Until the rest is read,
+    // `complete` is false and the last row read is kept by its order key: the
+    // rest is every row that sorts after it. `firstIds` (sorted) keeps a row
+    // another copy moved past that point from being taken twice.
+    bool complete = true;
+    bool completing = false;
+    QString keysetSql;
+    std::string lastKey;
+    qint64 lastRowid = 0;
+    std::vector<qint64> firstIds;
 
     enum class At { Row, Bof, Eof, Removed };
     At at = At::Bof;
@@ -195,11 +215,8 @@ struct Recordset::Impl {
     void open()
     {
         QString sql = QStringLiteral("SELECT rowid");
-        QList<int> keyColumns;
-        for (int k = 0; k < orderColumns.size(); ++k) {
+        for (int k = 0; k < orderColumns.size(); ++k)
             sql += QStringLiteral(", ") + quoted(columns.at(orderColumns.at(k)));
-            keyColumns.append(1 + k);
-        }
         sql += QStringLiteral(" FROM ") + quoted(table);
         const QStringList terms = whereTerms();
         if (!terms.isEmpty())
@@ -208,23 +225,56 @@ struct Recordset::Impl {
 
         sampled = std::none_of(orderColumns.cbegin(), orderColumns.cend(),
                                [this](int c) { return collations.at(c) == Collation::Unknown; });
+        keysetSql = sql;
         Statement st = db.prepare(sql);
         for (qsizetype i = 0; i < params.size(); ++i)
             st.bind(int(i) + 1, params.at(i));
         sqlite3_stmt *h = st.handle();
+        // The first rows come at once when an index gives the order; then the
+        // rest can wait. A sorted result is read whole: it is all there already.
+        bool stopped = false;
         while (st.step()) {
             const qint64 id = sqlite3_column_int64(h, 0);
-            if (sampled && sorted.size() % kSampleEvery == 0) {
-                for (qsizetype k = 0; k < keyColumns.size(); ++k)
-                    appendKeyField(sampleKeys, h, keyColumns.at(k), collations.at(orderColumns.at(k)));
-                sampleEnds.push_back(quint32(sampleKeys.size()));
-                sampleRowids.push_back(id);
+            appendKey(h, id);
+            if (sampled && sorted.size() == kFirstRows
+                && sqlite3_stmt_status(h, SQLITE_STMTSTATUS_SORT, 0) == 0) {
+                lastKey.clear();
+                for (qsizetype k = 0; k < orderColumns.size(); ++k)
+                    appendKeyField(lastKey, h, int(k) + 1, collations.at(orderColumns.at(k)));
+                lastRowid = id;
+                stopped = true;
+                break;
             }
-            sorted.push_back(id);
-            if (progress && sorted.size() % kProgressEvery == 0)
-                progress(qint64(sorted.size()));
         }
         live = qint64(sorted.size());
+        if (stopped) {
+            complete = false;
+            firstIds.reserve(sorted.size());
+            for (size_t i = 0; i < sorted.size(); ++i)
+                firstIds.push_back(sorted[i]);
+            std::sort(firstIds.begin(), firstIds.end());
+        } else {
+            limitSamples();
+        }
+    }
+
+    // Adds row `id`, the statement's current row (row id, then the order
+    // fields), to the end of the sorted part.
+    void appendKey(sqlite3_stmt *h, qint64 id)
+    {
+        if (sampled && sorted.size() % kSampleEvery == 0) {
+            for (qsizetype k = 0; k < orderColumns.size(); ++k)
+                appendKeyField(sampleKeys, h, int(k) + 1, collations.at(orderColumns.at(k)));
+            sampleEnds.push_back(quint32(sampleKeys.size()));
+            sampleRowids.push_back(id);
+        }
+        sorted.push_back(id);
+        if (progress && sorted.size() % kProgressEvery == 0)
+            progress(qint64(sorted.size()));
+    }
+
+    void limitSamples()
+    {
         if (sampleKeys.size() > std::numeric_limits<quint32>::max()) {
             // Keys too long to index by 32-bit offsets: find rows by scanning instead.
             sampled = false;
@@ -234,8 +284,149 @@ struct Recordset::Impl {
         }
     }
 
+    // Reads the rest of the keyset: the rows that sort after the last one the
+    // open read. Positions already handed out stay as they are. On an error
+    // the keyset is as it was and a later call tries again.
+    void completeKeyset()
+    {
+        if (complete || completing || closed)
+            return;
+        if (!db.isOpen())
+            throw Error(ErrInternal, QStringLiteral("The database is closed."));
+        completing = true;
+        const size_t keep = sorted.size();
+        const size_t keepSamples = sampleRowids.size();
+        const size_t keepKeyBytes = sampleKeys.size();
+        try {
+            if (progress)
+                progress(qint64(sorted.size()));
+            Statement st = db.prepare(keysetSql);
+            for (qsizetype i = 0; i < params.size(); ++i)
+                st.bind(int(i) + 1, params.at(i));
+            sqlite3_stmt *h = st.handle();
+            bool past = false;
+            std::string key;
+            qint64 added = 0;
+            while (st.step()) {
+                const qint64 id = sqlite3_column_int64(h, 0);
+                if (!past) {
+                    key.clear();
+                    for (qsizetype k = 0; k < orderColumns.size(); ++k)
+                        appendKeyField(key, h, int(k) + 1, collations.at(orderColumns.at(k)));
+                    int c = compareKeys(key, lastKey);
+                    if (c == 0)
+                        c = id < lastRowid ? -1 : (id > lastRowid ? 1 : 0);
+                    if (c <= 0)
+                        continue;
+                    past = true;
+                }
+                if (std::binary_search(firstIds.cbegin(), firstIds.cend(), id))
+                    continue; // changed by another copy since the open: it keeps its first place
+                appendKey(h, id);
+                ++added;
+            }
+            live += added;
+        } catch (...) {
+            sorted.truncate(keep);
+            sampleRowids.resize(keepSamples);
+            sampleEnds.resize(keepSamples);
+            sampleKeys.resize(keepKeyBytes);
+            completing = false;
+            if (progress)
+                progress(-1);
+            throw;
+        }
+        completing = false;
+        complete = true;
+        firstIds = {};
+        lastKey = {};
+        limitSamples();
+        if (progress)
+            progress(-1);
+    }
+
+    // Completes the keyset for a question that has no other way to be
+    // answered exactly, keeping the rows read so far when the read fails.
+    void completeQuietly() noexcept
+    {
+        try {
+            completeKeyset();
+        } catch (...) {
+        }
+    }
+
+    // True when the storage answers "the first value after ?" of `field` from
+    // an index, by a search and not by a scan or a sort.
+    bool indexedSkip(const QString &skipSql)
+    {
+        Statement plan = db.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + skipSql);
+        bool search = false, other = false;
+        while (plan.step()) {
+            const QString detail = plan.text(3);
+            if (detail.startsWith(QLatin1String("SEARCH")) && detail.contains(QLatin1String(" INDEX ")))
+                search = true;
+            else
+                other = true;
+        }
+        return search && !other;
+    }
+
+    // The distinct values of an indexed field, one index search per value
+    // instead of a pass over every row: a table of a million rows has 77 states.
+    // Each value is bound again exactly as stored, so text that is not valid
+    // UTF-8 and blobs step on too. False (nothing read) when no index fits.
+    bool openSnapshotBySkips(const QString &field)
+    {
+        const QString from = QStringLiteral("SELECT ") + quoted(field) + QStringLiteral(" FROM ") + quoted(table);
+        const QString order = QStringLiteral(" ORDER BY ") + quoted(field) + QStringLiteral(" LIMIT 1");
+        const QString nextSql = from + QStringLiteral(" WHERE ") + quoted(field) + QStringLiteral(" > ?") + order;
+        if (!indexedSkip(nextSql))
+            return false;
+        auto take = [this](const Statement &st) {
+            sorted.push_back(qint64(snapshotValues.size()));
+            snapshotValues.push_back(st.value(0));
+            if (progress)
+                progress(qint64(snapshotValues.size()));
+        };
+        {
+            Statement st = db.prepare(from + QStringLiteral(" WHERE ") + quoted(field) + QStringLiteral(" IS NULL LIMIT 1"));
+            if (st.step())
+                take(st);
+        }
+        Statement first = db.prepare(from + QStringLiteral(" WHERE ") + quoted(field) + QStringLiteral(" IS NOT NULL") + order);
+        if (!first.step())
+            return true;
+        take(first);
+        sqlite3_value *last = sqlite3_value_dup(sqlite3_column_value(first.handle(), 0));
+        first.reset();
+        struct Free {
+            sqlite3_value *&v;
+            ~Free() { sqlite3_value_free(v); }
+        } free{last};
+        if (!last)
+            throw Error(ErrInternal, QStringLiteral("Out of memory."));
+        Statement next = db.prepare(nextSql);
+        for (;;) {
+            sqlite3_bind_value(next.handle(), 1, last);
+            if (!next.step())
+                break;
+            take(next);
+            sqlite3_value *value = sqlite3_value_dup(sqlite3_column_value(next.handle(), 0));
+            if (!value)
+                throw Error(ErrInternal, QStringLiteral("Out of memory."));
+            sqlite3_value_free(last);
+            last = value;
+            next.reset();
+        }
+        return true;
+    }
+
     void openSnapshot(const QString &field, bool ordered)
     {
+        if (openSnapshotBySkips(field)) {
+            live = qint64(sorted.size());
+            return;
+        }
         QString sql = QStringLiteral("SELECT DISTINCT ") + quoted(field) + QStringLiteral(" FROM ") + quoted(table);
         if (ordered)
             sql += QStringLiteral(" ORDER BY ") + quoted(field);
@@ -338,7 +529,14 @@ struct Recordset::Impl {
     // Makes the first live row from slot `from` in direction `step` current.
     bool land(qint64 from, int step, Fetch mode)
     {
-        for (qint64 i = from; i >= 0 && i < qint64(count()); i += step) {
+        for (qint64 i = from; i >= 0; i += step) {
+            if (i >= qint64(count())) {
+                if (complete || step < 0)
+                    break;
+                completeKeyset();
+                if (i >= qint64(count()))
+                    break;
+            }
             if (slot(size_t(i)) == kGone)
                 continue;
             const Row *row = rowAt(size_t(i), mode);
@@ -473,10 +671,23 @@ Recordset::Recordset(Database &db, const QueryDef::Parsed &parsed, const QList<Q
         d->prepareTexts();
         d->open();
     }
-    d->progress = nullptr;
+    if (d->complete)
+        d->progress = nullptr; // kept only for reading the rest of the keyset
     // A new cursor stands on its first row, as the data control expects.
+    if (d->live == 0)
+        d->completeKeyset(); // every row read so far is gone: look further
     if (d->live > 0 && !d->land(0, 1, Fetch::Jump))
         d->at = Impl::At::Bof;
+}
+
+void Recordset::readAll()
+{
+    d->completeKeyset();
+}
+
+bool Recordset::keysetComplete() const
+{
+    return d->complete;
 }
 
 Recordset::~Recordset()
@@ -511,22 +722,29 @@ void Recordset::dropPending()
 
 bool Recordset::BOF() const
 {
+    if (d->live == 0)
+        d->completeQuietly();
     return d->at == Impl::At::Bof || (d->at == Impl::At::Eof && d->live == 0);
 }
 
 bool Recordset::EOF() const
 {
+    if (d->live == 0)
+        d->completeQuietly();
     return d->at == Impl::At::Eof || (d->at == Impl::At::Bof && d->live == 0);
 }
 
 int Recordset::RecordCount() const
 {
+    d->completeQuietly();
     return int(std::min<qint64>(d->live, std::numeric_limits<int>::max()));
 }
 
 void Recordset::MoveFirst()
 {
     notifyBefore(Action::First);
+    if (d->live == 0)
+        d->completeKeyset();
     if (d->live == 0)
         noCurrentRecord();
     dropPending();
@@ -542,6 +760,7 @@ void Recordset::MoveFirst()
 void Recordset::MoveLast()
 {
     notifyBefore(Action::Last);
+    d->completeKeyset();
     if (d->live == 0)
         noCurrentRecord();
     dropPending();
@@ -571,6 +790,8 @@ void Recordset::MoveNext()
 void Recordset::MovePrevious()
 {
     notifyBefore(Action::Previous);
+    if (d->at == Impl::At::Eof)
+        d->completeKeyset(); // the step back starts from the true last row
     if (BOF())
         noCurrentRecord();
     dropPending();
@@ -637,6 +858,7 @@ void Recordset::setBookmark(const QByteArray &bookmark)
     if (bookmark.size() != 8 || d->closed)
         throw Error(ErrInvalidBookmark, QStringLiteral("Not a valid bookmark."));
     const qint64 id = qFromBigEndian<qint64>(bookmark.constData());
+    d->completeKeyset();
     std::optional<size_t> index;
     std::optional<Row> row;
     if (d->snapshot) {
@@ -673,6 +895,7 @@ void Recordset::FindFirst(const Criteria &criteria)
         termColumns.append(d->column(t.field));
     const bool hadPending = m_editMode != EditMode::None;
     dropPending();
+    d->completeKeyset();
 
     std::optional<size_t> found;
     std::optional<Row> row;
@@ -861,6 +1084,9 @@ void Recordset::Update()
         return;
     }
 
+    // A new row goes after every row of the keyset: the keyset must be whole
+    // first, or the rest read later would place the row twice.
+    d->completeKeyset();
     qint64 id = 0;
     {
         WriteTransaction transaction(d->db);

@@ -89,9 +89,11 @@ public:
     /// Called now and then while OpenRecordset reads the keyset or the
     /// snapshot (every few thousand rows, and after every distinct value),
     /// with the number of rows read so far, so a window can keep painting
-    /// while a large table opens. It runs between two steps of the read: it
-    /// may read through the same database but must not write or close it. An
-    /// exception it throws ends the open and reaches the caller.
+    /// while a large table opens. The cursor keeps it for reading the rest of
+    /// its keyset later (Recordset::readAll), and calls it with -1 when that
+    /// read ends. It runs between two steps of the read: it may read through
+    /// the same database but must not write or close it. An exception it
+    /// throws ends the read and reaches the caller.
     void setProgress(std::function<void(qint64 rowsRead)> progress) { m_progress = std::move(progress); }
 
     // Parsed form (read by Recordset).
@@ -117,9 +119,16 @@ private:
 /// A cursor over the rows of a query.
 ///
 /// Positions: BOF and EOF are both true when the set is empty; moving before the
-/// first row sets BOF, past the last row sets EOF. RecordCount is exact from the
-/// moment the cursor opens (the keyset is read at open) and counts the rows
-/// still in the cursor.
+/// first row sets BOF, past the last row sets EOF. RecordCount is exact and
+/// counts the rows still in the cursor.
+///
+/// Opening reads the first few hundred row ids only, when an index gives the
+/// query's order, so a window can show its first record at once on a table of
+/// millions of rows. The rest of the keyset (the rows that sort after the last
+/// one read) is read by readAll, or by the first call that needs it: a move
+/// past the rows read, MoveLast, a find, a bookmark, RecordCount, or storing a
+/// new row. Rows another copy adds or changes meanwhile are taken as they are
+/// at that moment; a row is never taken twice.
 ///
 /// Rows are fetched by row id in pages, so stepping through the set costs one
 /// query per page, and only the rows shown are held beyond the keyset entry
@@ -155,7 +164,15 @@ public:
 
     bool BOF() const;
     bool EOF() const;
+    /// Reads the rest of the keyset first when it is not read yet; should that
+    /// read fail, counts the rows read so far.
     int RecordCount() const;
+
+    /// Reads the rest of the keyset now (nothing when it is read). Storage
+    /// errors as they come; the keyset is then as it was.
+    void readAll();
+    /// True once the whole keyset is read.
+    bool keysetComplete() const;
 
     /// Notifies First (1), then makes the first row current. 3021 on an empty cursor.
     void MoveFirst();

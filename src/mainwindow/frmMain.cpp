@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/Platform.h"
 #include "app/Settings.h"
+#include "app/StartUp.h"
 #include "app/ShellStart.h"
 #include "app/Twips.h"
 #include "labels/LabelTable.h"
@@ -145,6 +146,7 @@ void frmMain::Form_Unload()
         savePlacement();
     SaveSetting(QStringLiteral("DataBaseZ"), gcDatabasePath);
     m_labels.reset();
+    RememberCheckedDatabase();
     if (goDatabase)
         goDatabase->close();
 }

@@ -11,6 +11,7 @@
 #include "zipcode/RecordStore.h"
 #include "zipcode/StateTree.h"
 
+#include <QTimer>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -156,6 +157,23 @@ void FrmZipCode::LoadData()
         m_tree->PrgLoad()->hide();
         reportFailure(error);
     }
+    readRestOfCursorSoon();
+}
+
+void FrmZipCode::readRestOfCursorSoon()
+{
+    // The cursor opened with its first rows only, so the window shows its
+    // first record at once; the rest is read as soon as the window has been
+    // painted, so the first move to the end or find does not wait for it.
+    QTimer::singleShot(0, this, [this] {
+        if (engine::Recordset *rs = m_data1.recordset()) {
+            try {
+                rs->readAll();
+            } catch (const engine::Error &) {
+                // Read again, and reported, by the first command that needs it.
+            }
+        }
+    });
 }
 
 void FrmZipCode::LoadLabel()
@@ -244,6 +262,7 @@ void FrmZipCode::Option1_Click(int index)
         default:
             break;
         }
+        readRestOfCursorSoon();
     } catch (const engine::Error &error) {
         reportFailure(error);
     }

@@ -102,6 +102,7 @@ private:
     void placeTabControls();
     void closeWindow();
     void reportFailure(const std::exception &error);
+    void readRestOfCursorSoon();
 
     engine::DataControl m_data1;
     std::unique_ptr<RecordStore> m_store;

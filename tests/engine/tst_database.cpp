@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -145,6 +147,66 @@ private slots:
             QVERIFY2(description.contains(path), qPrintable(description));
         if (expected == 3031)
             QCOMPARE(description, QStringLiteral("Not a valid password."));
+    }
+
+    // A large file is read through by the quick check only when it changed
+    // since a check found it sound; any write, even one that puts the old
+    // modification time back, brings the check back.
+    void quickCheckLeftOutOnlyWhileUnchanged()
+    {
+        static QStringList prepared;
+        prepared.clear();
+        engine::Statement::prepareObserver = [](const QString &sql) { prepared << sql; };
+        struct Restore {
+            ~Restore() { engine::Statement::prepareObserver = nullptr; }
+        } restore;
+        const auto checked = [] { return prepared.contains(QStringLiteral("PRAGMA quick_check")); };
+        const QString path = copyOfHealthy(QStringLiteral("stamped.mdb"));
+        engine::Database::OpenCheck large{{}, 0}; // every file counts as large
+
+        QString stamp;
+        {
+            auto db = engine::Database::open(path, password(), large);
+            QVERIFY(checked());
+            stamp = db->checkedStamp();
+            QVERIFY(stamp.contains(QFileInfo(path).absoluteFilePath()));
+            // An unfinished write of some copy: not known sound.
+            writeFile(path + QStringLiteral("-journal"), {});
+            QCOMPARE(db->checkedStamp(), QString());
+            QFile::remove(path + QStringLiteral("-journal"));
+            QCOMPARE(db->checkedStamp(), stamp);
+        }
+        large.checkedStamp = stamp;
+        prepared.clear();
+        engine::Database::open(path, password(), large);
+        QVERIFY(!checked()); // unchanged: not read through again
+
+        // A small file is checked whatever the stamp says.
+        prepared.clear();
+        engine::Database::open(path, password(), engine::Database::OpenCheck{stamp});
+        QVERIFY(checked());
+        // The stamp of another file with the same bytes does not count.
+        const QString twin = copyOfHealthy(QStringLiteral("twin.mdb"));
+        prepared.clear();
+        engine::Database::open(twin, password(), large);
+        QVERIFY(checked());
+
+        // Damage written behind the program's back, the old times put back.
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QTest::qSleep(20);
+        const auto pages = pagesOfType(path, TableLeaf, QStringLiteral("ZipCodeE"));
+        damagePage(path, pages.at(pages.size() / 2).number);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        prepared.clear();
+        try {
+            engine::Database::open(path, password(), large);
+            QFAIL("the damaged file opened");
+        } catch (const engine::Error &e) {
+            QCOMPARE(e.number(), 3049);
+        }
+        QVERIFY(checked());
     }
 
     // A crash in the middle of a commit leaves a torn first page and a hot

@@ -97,6 +97,11 @@ private slots:
     void findMissKeepsPosition();
     void findAppendedRows();
     void findInLargeCursor();
+    void restOfKeysetReadWhenNeeded_data();
+    void restOfKeysetReadWhenNeeded();
+    void restOfKeysetTakesOtherCopiesChangesOnce();
+    void failedReadOfRestKeepsKeyset();
+    void distinctValuesByIndexSearches();
     void changesByAnotherCopy();
     void addNewAndUpdate();
     void addNewIntoEmptyCursor();
@@ -368,6 +373,171 @@ void TestRecordset::findInLargeCursor()
                     QCOMPARE(po(*rs), offices.at(at + 1));
                 }
             }
+        }
+    }
+}
+
+namespace {
+// 1,000 rows, codes "0010" ... "10000" in row order: more than an open reads at first.
+QList<ZipRow> thousandRows()
+{
+    return numberedRows(1000, 5);
+}
+
+QStringList stepAll(Recordset &rs)
+{
+    QStringList codes;
+    for (rs.MoveFirst(); !rs.EOF(); rs.MoveNext())
+        codes << rs.field("ZipCode").toString();
+    return codes;
+}
+} // namespace
+
+void TestRecordset::restOfKeysetReadWhenNeeded_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("shown"); // the code current afterwards
+    QTest::newRow("MoveLast") << "last" << "10000";
+    QTest::newRow("find near the end") << "find" << "09990";
+    QTest::newRow("RecordCount") << "count" << "00010";
+    QTest::newRow("bookmark of a late row") << "bookmark" << "08000";
+    QTest::newRow("step past the first rows") << "step" << "03000";
+    QTest::newRow("store a new row") << "addnew" << "00010";
+    QTest::newRow("readAll") << "readall" << "00010";
+}
+
+void TestRecordset::restOfKeysetReadWhenNeeded()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, shown);
+    Fixture f(thousandRows());
+    QByteArray late;
+    {
+        auto rs = f.open("SELECT * FROM ZipCodeE order by ZipCode");
+        rs->FindFirst(Criteria().eq("ZipCode", "08000"));
+        late = rs->Bookmark();
+    }
+    auto rs = f.open("SELECT * FROM ZipCodeE order by ZipCode");
+    QVERIFY(!rs->keysetComplete()); // the open read the first rows only
+    QCOMPARE(rs->field("ZipCode").toString(), QString("00010"));
+    if (action == "last") {
+        rs->MoveLast();
+    } else if (action == "find") {
+        rs->FindFirst(Criteria().eq("ZipCode", "09990"));
+    } else if (action == "count") {
+        QCOMPARE(rs->RecordCount(), 1000);
+    } else if (action == "bookmark") {
+        rs->setBookmark(late);
+    } else if (action == "step") {
+        rs->Move(299);
+    } else if (action == "addnew") {
+        rs->AddNew();
+        rs->setField("ZipCode", "99999");
+        rs->Update();
+    } else {
+        rs->readAll();
+    }
+    QVERIFY(rs->keysetComplete());
+    QCOMPARE(rs->field("ZipCode").toString(), shown);
+    QStringList expected;
+    for (const ZipRow &r : thousandRows())
+        expected << r.zipCode.toString();
+    if (action == "addnew")
+        expected << "99999";
+    QCOMPARE(stepAll(*rs), expected);
+    QCOMPARE(rs->RecordCount(), int(expected.size()));
+    rs->MovePrevious();
+    QCOMPARE(rs->field("ZipCode").toString(), expected.last());
+}
+
+void TestRecordset::restOfKeysetTakesOtherCopiesChangesOnce()
+{
+    for (const char *order : {"ZipCode", "City, State", "State, City"}) {
+        Fixture f(thousandRows());
+        QStringList before;
+        {
+            auto other = Database::open(f.path, testsupport::password());
+            Statement st = other->prepare(QStringLiteral("SELECT Postoffice FROM ZipCodeE ORDER BY %1, rowid").arg(order));
+            while (st.step())
+                before << st.text(0);
+        }
+        auto rs = f.open(QStringLiteral("SELECT * FROM ZipCodeE order by ") + order);
+        QVERIFY(!rs->keysetComplete());
+        // Another copy moves the cursor's first row to the end of every order,
+        // deletes a row the open did not read, and adds one.
+        const QString first = po(*rs);
+        QCOMPARE(first, before.first());
+        f.elsewhere("UPDATE ZipCodeE SET ZipCode = 'zz', City = 'zz', State = 'zz' WHERE Postoffice = ?", {first});
+        f.elsewhere("DELETE FROM ZipCodeE WHERE Postoffice = 'PO900'");
+        f.elsewhere("INSERT INTO ZipCodeE (ZipCode, City, State, Postoffice) VALUES ('zzz', 'zzz', 'zzz', 'PO1001')");
+        rs->readAll();
+        QStringList offices;
+        for (rs->MoveFirst(); !rs->EOF(); rs->MoveNext())
+            offices << po(*rs);
+        QStringList expected = before;
+        expected.removeAll("PO900");
+        expected << "PO1001";
+        QCOMPARE(offices, expected); // the moved row keeps its first place, once
+        QCOMPARE(rs->RecordCount(), 1000);
+    }
+}
+
+void TestRecordset::failedReadOfRestKeepsKeyset()
+{
+    Fixture f(thousandRows());
+    QueryDef q(*f.db, "SELECT * FROM ZipCodeE order by ZipCode");
+    bool fail = false;
+    QList<qint64> calls;
+    q.setProgress([&](qint64 rows) {
+        calls << rows;
+        if (fail && rows > 0)
+            throw Error(ErrInternal, "stopped");
+    });
+    auto rs = q.OpenRecordset();
+    fail = true;
+    QCOMPARE(errorOf([&] { rs->readAll(); }), int(ErrInternal));
+    QVERIFY(!rs->keysetComplete());
+    QCOMPARE(calls.last(), qint64(-1)); // the window hears the read ended
+    // Moves inside the rows read still work; the next read starts afresh.
+    rs->Move(5);
+    QCOMPARE(rs->field("ZipCode").toString(), QString("00060"));
+    fail = false;
+    rs->readAll();
+    QVERIFY(rs->keysetComplete());
+    QCOMPARE(rs->RecordCount(), 1000);
+    QCOMPARE(rs->field("ZipCode").toString(), QString("00060"));
+    rs->MoveLast();
+    QCOMPARE(rs->field("ZipCode").toString(), QString("10000"));
+}
+
+void TestRecordset::distinctValuesByIndexSearches()
+{
+    // NULL, letter-case twins, text that is not UTF-8, a number and a blob in
+    // the indexed State column; Postoffice has no index.
+    QList<ZipRow> rows = numberedRows(40);
+    rows.append({"1", "c", QVariant(), "PO", {}});
+    rows.append({"2", "c", "state1", "PO", {}});
+    rows.append({"3", "c", "STATE2", "PO", {}});
+    rows.append({"4", "c", "Ärger", "PO", {}});
+    Fixture f(rows);
+    f.elsewhere("INSERT INTO ZipCodeE (ZipCode, State) VALUES ('5', CAST(X'C328FF' AS TEXT))");
+    f.elsewhere("INSERT INTO ZipCodeE (ZipCode, State) VALUES ('6', 42)");
+    f.elsewhere("INSERT INTO ZipCodeE (ZipCode, State) VALUES ('7', X'00FF')");
+    for (const char *field : {"State", "Postoffice", "City"}) {
+        // What a plain DISTINCT through another connection gives.
+        auto other = Database::open(f.path, testsupport::password());
+        Statement st = other->prepare(QStringLiteral("SELECT DISTINCT %1 FROM ZipCodeE ORDER BY %1").arg(field));
+        QVariantList expected;
+        while (st.step())
+            expected << st.value(0);
+        auto rs = f.open(QStringLiteral("SELECT DISTINCT %1 FROM ZipCodeE order by %1").arg(field));
+        QVariantList values;
+        for (; !rs->EOF(); rs->MoveNext())
+            values << rs->field(field);
+        QCOMPARE(values.size(), expected.size());
+        for (int i = 0; i < values.size(); ++i) {
+            QCOMPARE(values.at(i).isNull(), expected.at(i).isNull());
+            QCOMPARE(values.at(i).toString().toLower(), expected.at(i).toString().toLower());
         }
     }
 }

@@ -58,7 +58,7 @@ class TestLargeCursor : public QObject {
 
 private slots:
     void progressWhileOpening();
-    void progressMayStopTheOpen();
+    void progressMayStopTheRead();
     void stepsThroughManyPagesBothWays();
     void findsARecordJustAdded();
     void labelSeeksSeeOtherCopiesAndAClosedFile();
@@ -71,9 +71,18 @@ void TestLargeCursor::progressWhileOpening()
     QueryDef cursor(*f.db, QStringLiteral("SELECT * FROM ZipCodeE order by City, State"));
     cursor.setProgress([&](qint64 rows) { calls << rows; });
     auto rs = cursor.OpenRecordset();
-    QCOMPARE(calls, (QList<qint64>{4096, 8192}));
-    QCOMPARE(rs->RecordCount(), kRows);
+    QVERIFY(calls.isEmpty()); // the first rows only: nothing to wait for
     QCOMPARE(rs->field(u"City"_qs).toString(), u"City 0"_qs);
+    QCOMPARE(rs->RecordCount(), kRows); // reads the rest, and says when it is done
+    QCOMPARE(calls, (QList<qint64>{256, 4096, 8192, -1}));
+    QCOMPARE(rs->field(u"City"_qs).toString(), u"City 0"_qs);
+
+    // An order no index gives is sorted whole at the open: the open reports.
+    calls.clear();
+    QueryDef sorted(*f.db, QStringLiteral("SELECT * FROM ZipCodeE order by Postoffice"));
+    sorted.setProgress([&](qint64 rows) { calls << rows; });
+    QVERIFY(sorted.OpenRecordset()->keysetComplete());
+    QCOMPARE(calls, (QList<qint64>{4096, 8192}));
 
     // A snapshot of distinct values: after every value.
     calls.clear();
@@ -91,15 +100,17 @@ void TestLargeCursor::progressWhileOpening()
         seen += labels.NoMatch() ? 0 : 1;
     });
     QCOMPARE(cursor.OpenRecordset()->RecordCount(), kRows);
-    QCOMPARE(seen, 2);
+    QCOMPARE(seen, 4);
 }
 
-void TestLargeCursor::progressMayStopTheOpen()
+void TestLargeCursor::progressMayStopTheRead()
 {
     Fixture f;
     QueryDef cursor(*f.db, QStringLiteral("SELECT * FROM ZipCodeE order by ZipCode"));
     cursor.setProgress([](qint64) { throw Error(ErrInternal, QStringLiteral("stopped")); });
-    QVERIFY_THROWS_EXCEPTION(Error, cursor.OpenRecordset());
+    auto rs = cursor.OpenRecordset();
+    QVERIFY_THROWS_EXCEPTION(Error, rs->readAll());
+    QVERIFY(!rs->keysetComplete());
     // Nothing is left open on the file: another copy can write at once.
     f.otherCopy(QStringLiteral("UPDATE ZipCodeE SET Note = 'x' WHERE rowid = 1"), {});
     cursor.setProgress({});
