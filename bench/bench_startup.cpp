@@ -67,11 +67,14 @@ int main(int argc, char **argv)
         // Settings of their own, naming the database: the user's are never read or written.
         QTemporaryDir config;
         QDir(config.path()).mkpath(QStringLiteral("Velmora"));
-        QFile settings(config.filePath(QStringLiteral("Velmora/Velmora.conf")));
-        if (!settings.open(QIODevice::WriteOnly))
-            qFatal("cannot write the settings");
-        settings.write("[Settings]\nDataBaseZ=" + database.toUtf8() + "\n");
-        settings.close();
+        // Settings that name the database and hold no record of a check of it.
+        const auto freshSettings = [&config, &database] {
+            QFile settings(config.filePath(QStringLiteral("Velmora/Velmora.conf")));
+            if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                qFatal("cannot write the settings");
+            settings.write("[Settings]\nDataBaseZ=" + database.toUtf8() + "\n");
+        };
+        freshSettings();
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
@@ -95,6 +98,20 @@ int main(int argc, char **argv)
         const QByteArray name = (i == 1 ? QByteArray("start-up to first paint, shipped database")
                                         : QByteArray("start-up to first paint, large database"));
         bench::report(name.constData(), figure);
+        if (i == 2) {
+            // The first start after the file changed (written by another
+            // program, restored from a copy) reads it through once to check it.
+            std::vector<double> fw, fc;
+            for (int run = 0; run < bench::g_runs; ++run) {
+                freshSettings();
+                const Start o = startOnce(program, {}, environment);
+                failed = failed || o.wallMs < 0;
+                fw.push_back(o.wallMs);
+                fc.push_back(o.cpuMs);
+            }
+            bench::report("start-up to first paint, large database changed since its last check",
+                          bench::Figure{{bench::median(fw), bench::median(fc)}, {bench::median(rw), bench::median(rc)}});
+        }
         rusage children{};
         getrusage(RUSAGE_CHILDREN, &children);
         std::printf("  (the report's peak is this driver's; the largest started process so far peaked at %ld kB)\n",

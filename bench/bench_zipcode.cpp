@@ -313,13 +313,24 @@ int main(int argc, char **argv)
     std::printf("largest state: %s, %lld rows (%.1f%%)\n", qPrintable(largest), static_cast<long long>(largestRows),
                 100.0 * double(largestRows) / double(rows));
 
+    // The window's cursor opens with its first rows and reads the rest as soon
+    // as the window is idle. The figures below take the whole keyset, as the
+    // references do: the window's operation, then the rest read at once.
+    auto whole = [child] {
+        if (engine::Recordset *rs = child->Data1().recordset())
+            rs->readAll();
+    };
+
     if (wanted("load")) {
         report("LoadData (code-order cursor, states, tree)", compare(
             [&] {
                 raw.cursor(QStringLiteral("ZipCodeE"), QStringLiteral("ZipCode"));
                 g_sink = g_sink + raw.states(QStringLiteral("ZipCodeE")).size();
             },
-            [&] { child->LoadData(); }));
+            [&] {
+                child->LoadData();
+                whole();
+            }));
         check(tree->root()->childCount() == raw.states(QStringLiteral("ZipCodeE")).size(), "one node per state");
     }
 
@@ -338,7 +349,10 @@ int main(int argc, char **argv)
                     if (o.option == 0)
                         g_sink = g_sink + raw.states(QStringLiteral("ZipCodeE")).size();
                 },
-                [&] { child->Option1_Click(o.option); }));
+                [&] {
+                    child->Option1_Click(o.option);
+                    whole();
+                }));
         }
         child->Option1_Click(0);
     }
@@ -521,6 +535,7 @@ int main(int argc, char **argv)
                     goMainForm->mnuFileLanguageOther_Click();
                 else
                     goMainForm->mnuFileLanguageEnglish_Click();
+                whole();
             }));
         if (gcLanguage != QLatin1String("E"))
             goMainForm->mnuFileLanguageEnglish_Click();
@@ -552,6 +567,7 @@ int main(int argc, char **argv)
 
     if (wanted("memory")) {
         child->LoadData();
+        whole();
         const size_t loaded = bench::allocatedBytes();
         const int count = child->Data1().recordset()->RecordCount();
         child->Data1().setRecordset(nullptr);
@@ -572,8 +588,14 @@ int main(int argc, char **argv)
                 results.push_back(probe.run(operation));
             reportProbe(name, results);
         };
-        probeRuns("events: LoadData", [&] { child->LoadData(); });
-        probeRuns("events: Order by City", [&] { child->Option1_Click(1); });
+        probeRuns("events: LoadData", [&] {
+            child->LoadData();
+            whole();
+        });
+        probeRuns("events: Order by City", [&] {
+            child->Option1_Click(1);
+            whole();
+        });
         child->Option1_Click(0);
         probeRuns("events: click the largest state",
                   [&] { tree->tvwDB_NodeClick(stateNode(tree, largest)); });
@@ -582,6 +604,7 @@ int main(int argc, char **argv)
                 goMainForm->mnuFileLanguageOther_Click();
             else
                 goMainForm->mnuFileLanguageEnglish_Click();
+            whole();
         });
     }
 

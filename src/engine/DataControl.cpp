@@ -22,6 +22,14 @@ DataControl::~DataControl()
         unhook(*m_recordset);
         m_recordset->Close();
     }
+    // A read still on the stack goes on using its cursor when it returns:
+    // such a cursor is left for the end of the process rather than freed.
+    if (m_recordset && m_recordset->reading())
+        (void)m_recordset.release();
+    for (auto &rs : m_retired) {
+        if (rs->reading())
+            (void)rs.release();
+    }
 }
 
 void DataControl::setRecordset(std::unique_ptr<Recordset> recordset)
@@ -30,8 +38,13 @@ void DataControl::setRecordset(std::unique_ptr<Recordset> recordset)
         // Closed while still in place: the Close notification may look at it.
         m_recordset->Close();
         unhook(*m_recordset);
+        // A cursor replaced from inside its own read (through the read's
+        // progress hook) is freed once that read has returned.
+        if (m_recordset->reading())
+            m_retired.push_back(std::move(m_recordset));
         m_recordset.reset();
     }
+    std::erase_if(m_retired, [](const std::unique_ptr<Recordset> &rs) { return !rs->reading(); });
     m_recordset = std::move(recordset);
     if (m_recordset) {
         m_recordset->setBeforeNotifier([this](Action action) {

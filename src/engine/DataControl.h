@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -59,6 +60,7 @@ public:
 
 private:
     std::unique_ptr<Recordset> m_recordset;
+    std::vector<std::unique_ptr<Recordset>> m_retired; // replaced while still reading
     QList<BoundField *> m_fields;
     ValidateHandler m_validate;
     std::function<void()> m_reposition;

@@ -324,13 +324,24 @@ struct Recordset::Impl {
                     continue; // changed by another copy since the open: it keeps its first place
                 appendKey(h, id);
                 ++added;
+                if (closed)
+                    break; // closed by something the progress hook let run
+            }
+            if (closed) {
+                forget();
+                completing = false;
+                return;
             }
             live += added;
         } catch (...) {
-            sorted.truncate(keep);
-            sampleRowids.resize(keepSamples);
-            sampleEnds.resize(keepSamples);
-            sampleKeys.resize(keepKeyBytes);
+            if (closed) {
+                forget();
+            } else {
+                sorted.truncate(keep);
+                sampleRowids.resize(keepSamples);
+                sampleEnds.resize(keepSamples);
+                sampleKeys.resize(keepKeyBytes);
+            }
             completing = false;
             if (progress)
                 progress(-1);
@@ -688,6 +699,11 @@ void Recordset::readAll()
 bool Recordset::keysetComplete() const
 {
     return d->complete;
+}
+
+bool Recordset::reading() const
+{
+    return d->completing;
 }
 
 Recordset::~Recordset()

@@ -173,6 +173,10 @@ public:
     void readAll();
     /// True once the whole keyset is read.
     bool keysetComplete() const;
+    /// True while the rest of the keyset is being read (its progress hook may
+    /// let other work run meanwhile). Close then ends the read; the object
+    /// must stay alive until the read returns.
+    bool reading() const;
 
     /// Notifies First (1), then makes the first row current. 3021 on an empty cursor.
     void MoveFirst();

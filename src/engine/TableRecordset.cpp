@@ -107,6 +107,36 @@ void TableRecordset::Seek(const QString &op, const QVariant &key)
     m_noMatch = false;
 }
 
+std::optional<QVariant> TableRecordset::lookup(const QVariant &key, const QString &name)
+{
+    if (m_index.isEmpty() || m_indexColumns.isEmpty())
+        throw Error(ErrInternal, QStringLiteral("Operation invalid without a current index."));
+    const QString fieldKey = name.toLower();
+    if (!m_db.isOpen())
+        m_lookups.clear(); // never step a statement of a closed connection
+    std::shared_ptr<Statement> &select = m_lookups[fieldKey];
+    if (!select) {
+        const qsizetype column = m_columnKeys.indexOf(fieldKey);
+        if (column < 0) {
+            m_lookups.remove(fieldKey);
+            throw itemNotFound(name);
+        }
+        select = std::make_shared<Statement>(
+            m_db.prepare(QStringLiteral("SELECT %1 FROM %2 INDEXED BY %3 WHERE %4 = ?1 LIMIT 1")
+                             .arg(quoted(m_columns.at(column)), quoted(m_table), quoted(m_index),
+                                  quoted(m_indexColumns.value(0)))));
+    }
+    Statement &st = *select;
+    struct Rewind {
+        Statement &st;
+        ~Rewind() { st.reset(); }
+    } rewind{st};
+    st.bind(1, key);
+    if (!st.step())
+        return std::nullopt;
+    return st.value(0);
+}
+
 QVariant TableRecordset::field(const QString &name) const
 {
     if (!m_hasRow)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 namespace engine {
 
@@ -35,6 +36,12 @@ public:
     /// Field of the current row; throws 3021 without a current row, 3265 for an unknown name.
     QVariant field(const QString &name) const;
 
+    /// One field of the first row whose index key equals `key`, read alone:
+    /// the current row, an open Edit and NoMatch stay as they are. Nothing
+    /// (std::nullopt) when no row has the key. 3265 for an unknown field name,
+    /// 3000 without a current index. The SELECT of each field stays prepared.
+    std::optional<QVariant> lookup(const QVariant &key, const QString &name);
+
     /// Opens the current row for change (takes its record lock; 3260 when another copy holds it).
     void Edit();
     /// Sets a field of the row opened by Edit (3020 without Edit).
@@ -53,6 +60,7 @@ private:
     QStringList m_columnKeys; // m_columns in lower case, the keys of m_row
     QString m_seekSql;        // the SELECT of Seek, built by setIndex
     std::unique_ptr<Statement> m_seek; // m_seekSql prepared by the first Seek
+    QHash<QString, std::shared_ptr<Statement>> m_lookups; // by lower-case field name
     bool m_noMatch = true;
     qint64 m_rowid = 0;
     bool m_hasRow = false;

@@ -21,10 +21,9 @@ LabelTable::~LabelTable() = default;
 
 QString LabelTable::word(const QString &id, const QString &language)
 {
-    m_table->Seek(QStringLiteral("="), id);
-    if (m_table->NoMatch())
-        return QStringLiteral(" ");
-    return m_table->field(language == QLatin1String("E") ? kEnglish : kOther).toString();
+    // Called for every caption of every window: one field, read alone.
+    const std::optional<QVariant> text = m_table->lookup(id, language == QLatin1String("E") ? kEnglish : kOther);
+    return text ? text->toString() : QStringLiteral(" ");
 }
 
 QString LabelTable::language()

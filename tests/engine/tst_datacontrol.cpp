@@ -96,6 +96,7 @@ private slots:
     void fieldsFollowTheCursor();
     void longValueShownWhole();
     void destructionClosesQuietly();
+    void replacedWhileReadingTheRest();
 };
 
 void TestDataControl::validateCodes_data()
@@ -264,6 +265,36 @@ void TestDataControl::destructionClosesQuietly()
     form->control.setValidateHandler([](Action, bool &) { QFAIL("notified while going away"); });
     form.reset();
     QVERIFY(other->locks().tryLock("ZipCodeE", 1, &owner));
+}
+
+// The rest of a cursor's keyset is read with a progress hook that may let
+// other work run; that work may replace the very cursor being read.
+void TestDataControl::replacedWhileReadingTheRest()
+{
+    QList<ZipRow> rows;
+    for (int i = 1; i <= 1000; ++i)
+        rows.append({QString::number(i).rightJustified(5, u'0'), "City", "State", "PO", {}});
+    Form form(rows);
+    QueryDef query(*form.db, "SELECT * FROM ZipCodeE order by ZipCode");
+    int calls = 0;
+    query.setProgress([&](qint64 read) {
+        if (read >= 0 && ++calls == 1)
+            form.control.setRecordset(form.open()); // closes the cursor being read
+    });
+    form.control.setRecordset(query.OpenRecordset());
+    Recordset *reading = form.recordset();
+    QVERIFY(!reading->keysetComplete());
+    reading->readAll(); // returns on a closed cursor, which is still there
+    QCOMPARE(calls, 1);
+    QVERIFY(form.recordset() != reading);
+    QCOMPARE(reading->RecordCount(), 0);
+    QVERIFY(reading->BOF() && reading->EOF());
+    // The new cursor is whole and shown.
+    QCOMPARE(form.recordset()->RecordCount(), 1000);
+    QCOMPARE(form.field(0).text(), QString("00001"));
+    form.recordset()->MoveLast();
+    QCOMPARE(form.field(0).text(), QString("01000"));
+    form.control.setRecordset(form.open()); // frees the cursor that was read
 }
 
 QTEST_GUILESS_MAIN(TestDataControl)

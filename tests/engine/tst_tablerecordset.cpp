@@ -78,6 +78,18 @@ private slots:
         } else {
             QCOMPARE(errorOf([&] { rs.field(QStringLiteral("English")); }), 3021);
         }
+
+        // The same key read one field at a time: the current row stays.
+        rs.Seek(QStringLiteral("="), QStringLiteral("MR100"));
+        for (int twice = 0; twice < 2; ++twice) { // the second time on the kept statement
+            const std::optional<QVariant> text = rs.lookup(key, QStringLiteral("english"));
+            QCOMPARE(text.has_value(), found);
+            if (found)
+                QCOMPARE(text->toString(), english);
+        }
+        QVERIFY(!rs.NoMatch());
+        QCOMPARE(rs.field(QStringLiteral("ID")).toString(), QStringLiteral("MR100"));
+        QCOMPARE(errorOf([&] { rs.lookup(key, QStringLiteral("Nope")); }), 3265);
     }
 
     void fieldsAndErrors()
