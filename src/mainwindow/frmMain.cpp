@@ -223,10 +223,8 @@ void frmMain::buildBanner()
     m_picture1->setPixmap(bannerPicture(false, 0));
     m_picture2->setPixmap(bannerPicture(true, 0));
     m_picture2->hide();
-    for (int i = 0; i < kBannerCount; ++i) {
-        m_image1[i] = bannerPicture(false, i + 1);
-        m_image2[i] = bannerPicture(true, i + 1);
-    }
+    // The other pictures are decoded when the banner first reaches them: 28
+    // pictures decoded up front took a good part of the start-up.
     connect(m_picture1, &BannerPicture::clicked, this, &frmMain::Picture1_Click);
 
     const int height = twips::toPixels(kBannerHeightTwips, screen()->logicalDotsPerInchY());
@@ -260,7 +258,7 @@ void frmMain::NextOtherBanner()
         miBanner = 0;
     m_picture2->hide();
     m_picture1->show();
-    m_picture1->setPixmap(m_image1[miBanner]);
+    m_picture1->setPixmap(bannerImage(false, miBanner));
 }
 
 void frmMain::NextEnglishBanner()
@@ -270,7 +268,15 @@ void frmMain::NextEnglishBanner()
         miBanner = 0;
     m_picture1->hide();
     m_picture2->show();
-    m_picture2->setPixmap(m_image2[miBanner]);
+    m_picture2->setPixmap(bannerImage(true, miBanner));
+}
+
+const QPixmap &frmMain::bannerImage(bool english, int index)
+{
+    QPixmap &image = (english ? m_image2 : m_image1)[size_t(index)];
+    if (image.isNull())
+        image = bannerPicture(english, index + 1);
+    return image;
 }
 
 void frmMain::Picture1_Click()

@@ -124,8 +124,10 @@ private:
     QHash<QString, QAction *> m_buttons;
     BannerPicture *m_picture1 = nullptr;
     BannerPicture *m_picture2 = nullptr;
+    // Banner pictures 1..14 of each language, decoded on first use.
     std::array<QPixmap, 14> m_image1;
     std::array<QPixmap, 14> m_image2;
+    const QPixmap &bannerImage(bool english, int index);
     QTimer *m_timer1 = nullptr;
     qint16 miBanner = 0;
     /// Point size the font dialog reported last in this run (it opens with it).

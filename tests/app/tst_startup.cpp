@@ -148,9 +148,13 @@ void StartUpTest::resolvesDatabasePath()
     QVERIFY(goMainForm && goMainForm->isVisible());
     QCOMPARE(giToolbarCount, qint16(1));
 
-    // The path in use is what the next start finds.
+    // The path in use is what the next start finds, with the check of the
+    // file as it was left.
+    QVERIFY(GetSetting(QStringLiteral("CheckedDatabase")).startsWith(QFileInfo(expected).absoluteFilePath() + u'|'));
+    SaveSetting(QStringLiteral("CheckedDatabase"), QString());
     QVERIFY(goMainForm->close());
     QCOMPARE(GetSetting(QStringLiteral("DataBaseZ")), expected);
+    QCOMPARE(GetSetting(QStringLiteral("CheckedDatabase")), engine::Database::open(expected, gcPassword)->checkedStamp());
 }
 
 void StartUpTest::missingDefaultFileEnds()
