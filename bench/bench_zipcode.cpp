@@ -376,11 +376,16 @@ int main(int argc, char **argv)
                      {"find by state near the end (each)", 2, "State", "State, City", "City, rowid"}};
         for (const auto &f : finds) {
             choose(f.option);
-            sqlite3_stmt *st = raw.prepare(QStringLiteral("SELECT %1 FROM ZipCodeE ORDER BY %2 DESC LIMIT 1")
-                                               .arg(QString::fromLatin1(f.field), QString::fromLatin1(f.order)));
-            check(sqlite3_step(st) == SQLITE_ROW, "a last value");
-            const QString value = Raw::text(st, 0);
+            // The last two values of the order, found in turn: each find shows
+            // another record, as a user's finds do.
+            sqlite3_stmt *st = raw.prepare(QStringLiteral("SELECT DISTINCT %1 FROM ZipCodeE ORDER BY %1 DESC LIMIT 2")
+                                               .arg(QString::fromLatin1(f.field)));
+            QStringList values;
+            while (sqlite3_step(st) == SQLITE_ROW)
+                values << Raw::text(st, 0);
             sqlite3_finalize(st);
+            check(values.size() == 2, "two last values");
+            const QString value = values.at(0);
             const QString sql = QStringLiteral("SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE "
                                                "WHERE %1 = ? ORDER BY %2 LIMIT 1")
                                     .arg(QString::fromLatin1(f.field), QString::fromLatin1(f.rest));
@@ -388,7 +393,7 @@ int main(int argc, char **argv)
                 [&] {
                     sqlite3_stmt *lookup = raw.prepare(sql);
                     for (int i = 0; i < kFinds; ++i) {
-                        Raw::bind(lookup, 1, value);
+                        Raw::bind(lookup, 1, values.at(1 - i % 2));
                         if (sqlite3_step(lookup) == SQLITE_ROW)
                             Raw::readRow(lookup);
                         sqlite3_reset(lookup);
@@ -396,17 +401,25 @@ int main(int argc, char **argv)
                     sqlite3_finalize(lookup);
                 },
                 [&] {
-                    form->Text1()->setText(value);
-                    for (int i = 0; i < kFinds; ++i)
+                    for (int i = 0; i < kFinds; ++i) {
+                        form->Text1()->setText(values.at(1 - i % 2));
                         child->Command1_Click();
+                    }
                 }), kFinds));
             check(field(f.option == 0 ? 0 : f.option == 1 ? 1 : 2) == value, "the find shows the record");
         }
 
-        // Enter in the code field looks the typed code up.
+        // Enter in the code field looks the typed code up: the first two
+        // codes in turn, each shown from the other's record.
         choose(0);
-        const QString code = field(0);
         child->tbrFirst();
+        const QString first = field(0);
+        QString second;
+        for (child->tbrNext(); field(0) == first; child->tbrNext()) {
+        }
+        second = field(0);
+        const QStringList codes{first, second};
+        const QString code = first; // shown after an even number of look-ups
         QWidget *zip = form->txtFieldWidget(0);
         report("Enter look-up of a code (each)", bench::perOperation(compare(
             [&] {
@@ -414,7 +427,7 @@ int main(int argc, char **argv)
                     "SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE WHERE ZipCode = ? "
                     "ORDER BY rowid LIMIT 1"));
                 for (int i = 0; i < kFinds; ++i) {
-                    Raw::bind(lookup, 1, code);
+                    Raw::bind(lookup, 1, codes.at(1 - i % 2));
                     if (sqlite3_step(lookup) == SQLITE_ROW)
                         Raw::readRow(lookup);
                     sqlite3_reset(lookup);
@@ -423,7 +436,7 @@ int main(int argc, char **argv)
             },
             [&] {
                 for (int i = 0; i < kFinds; ++i) {
-                    form->assignText(0, code);
+                    form->assignText(0, codes.at(1 - i % 2));
                     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
                     QCoreApplication::sendEvent(zip, &press);
                 }

@@ -74,6 +74,12 @@ BoundNoteEdit::BoundNoteEdit(const QString &dataField, QWidget *parent)
 
 void BoundNoteEdit::setText(const QString &text)
 {
+    // Laying a text out again costs tens of microseconds (a line edit skips an
+    // unchanged text by itself): a record shown again, as Restore and the
+    // look-up do, leaves an untouched note as it is. One the user typed in
+    // (it has an undo history) is loaded afresh.
+    if (!document()->isUndoAvailable() && !document()->isRedoAvailable() && toPlainText() == text)
+        return;
     m_loading = true;
     setPlainText(text);
     m_loading = false;
