@@ -163,17 +163,21 @@ void FrmZipCode::LoadData()
 void FrmZipCode::readRestOfCursorSoon()
 {
     // The cursor opened with its first rows only, so the window shows its
-    // first record at once; the rest is read as soon as the window has been
-    // painted, so the first move to the end or find does not wait for it.
-    QTimer::singleShot(0, this, [this] {
-        if (engine::Recordset *rs = m_data1.recordset()) {
-            try {
-                rs->readAll();
-            } catch (const engine::Error &) {
-                // Read again, and reported, by the first command that needs it.
-            }
+    // first record at once; the rest is read once the window has been painted
+    // (see event), so the first move to the end or find does not wait for it.
+    m_readRestAfterPaint = true;
+    update();
+}
+
+void FrmZipCode::readRestOfCursor()
+{
+    if (engine::Recordset *rs = m_data1.recordset()) {
+        try {
+            rs->readAll();
+        } catch (const engine::Error &) {
+            // Read again, and reported, by the first command that needs it.
         }
-    });
+    }
 }
 
 void FrmZipCode::LoadLabel()
@@ -341,6 +345,10 @@ bool FrmZipCode::event(QEvent *event)
 {
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         watchActivation();
+    if (event->type() == QEvent::Paint && m_readRestAfterPaint) {
+        m_readRestAfterPaint = false;
+        QTimer::singleShot(0, this, &FrmZipCode::readRestOfCursor);
+    }
     return QWidget::event(event);
 }
 

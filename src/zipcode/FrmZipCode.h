@@ -103,7 +103,9 @@ private:
     void closeWindow();
     void reportFailure(const std::exception &error);
     void readRestOfCursorSoon();
+    void readRestOfCursor();
 
+    bool m_readRestAfterPaint = false;
     engine::DataControl m_data1;
     std::unique_ptr<RecordStore> m_store;
     std::unique_ptr<RecordCommands> m_commands;

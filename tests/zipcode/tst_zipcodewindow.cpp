@@ -143,6 +143,7 @@ private slots:
     void fieldLimitsApplyToTypingOnly();
     void longStoredValueIsShownWholeAndKept();
     void movesBeepAtEitherEnd();
+    void restOfCursorReadOnceShown();
     void closeRestoresPointerAndRemovesToolbar();
 };
 
@@ -559,6 +560,24 @@ void TestZipCodeWindow::closeRestoresPointerAndRemovesToolbar()
     QCOMPARE(fx.platform.pointer.last(), false);
     QVERIFY(!fx.action(u"tbrFirst"_qs)->isEnabled());
     QVERIFY(!fx.action(u"tbrClose"_qs)->isEnabled());
+}
+
+// The window shows its first record from the first rows of the cursor; the
+// rest is read once the window has been painted, and again after an option.
+void TestZipCodeWindow::restOfCursorReadOnceShown()
+{
+    QList<ZipRow> rows;
+    for (int i = 0; i < 600; ++i)
+        rows.append({QString::number(10000 + i), u"City %1"_qs.arg(i), u"State %1"_qs.arg(i % 7), {}, {}});
+    ZipFixture fx({}, rows, u"E"_qs);
+    FrmZipCode *w = fx.open();
+    QCOMPARE(field(w, 0), u"10000"_qs);
+    QTRY_VERIFY(w->Data1().recordset()->keysetComplete());
+    QTest::mouseClick(w->recordForm()->Option1(1), Qt::LeftButton);
+    QVERIFY(!w->Data1().recordset()->keysetComplete());
+    QTRY_VERIFY(w->Data1().recordset()->keysetComplete());
+    QCOMPARE(w->Data1().recordset()->RecordCount(), 600);
+    QCOMPARE(fx.platform.messages.size(), 0);
 }
 
 QTEST_MAIN(TestZipCodeWindow)
