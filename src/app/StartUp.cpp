@@ -8,7 +8,12 @@
 #include "engine/Salvage.h"
 #include "mainwindow/frmMain.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProgressDialog>
+
+#include <memory>
 
 namespace {
 
@@ -24,6 +29,38 @@ void showUnexpected(const QString &description)
 {
     platform().MsgBox(QStringLiteral("Unexpected Error: ") + description);
 }
+
+/// The check of a large file that changed since its last check reads it all:
+/// seconds on a million rows, before any window is up. From the second on, a
+/// small window says what is going on and keeps painting.
+class CheckProgress {
+public:
+    explicit CheckProgress(const QString &path) : m_path(path) { m_clock.start(); }
+
+    void step()
+    {
+        if (m_clock.elapsed() < kQuietMs)
+            return;
+        if (!m_dialog) {
+            m_dialog = std::make_unique<QProgressDialog>();
+            m_dialog->setWindowTitle(QStringLiteral("Velmora"));
+            m_dialog->setLabelText(QStringLiteral("Checking the database %1 ...").arg(QFileInfo(m_path).fileName()));
+            m_dialog->setCancelButton(nullptr);
+            m_dialog->setRange(0, 0); // how long is not known
+            m_dialog->setMinimumDuration(0);
+            m_dialog->setAccessibleName(m_dialog->labelText());
+            m_dialog->show();
+        }
+        m_dialog->setValue(0);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+private:
+    static constexpr qint64 kQuietMs = 1000;
+    QString m_path;
+    QElapsedTimer m_clock;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
 
 } // namespace
 
@@ -47,6 +84,8 @@ bool OpenDatabaseFile()
         try {
             engine::Database::OpenCheck check;
             check.checkedStamp = GetSetting(QStringLiteral("CheckedDatabase"));
+            CheckProgress progress(gcDatabasePath);
+            check.checking = [&progress] { progress.step(); };
             goDatabase = engine::Database::open(gcDatabasePath, gcPassword, check);
             RememberCheckedDatabase();
             return true;

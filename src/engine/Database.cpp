@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -18,6 +20,10 @@
 namespace engine {
 
 namespace {
+
+// Milliseconds between two calls of OpenCheck::checking.
+constexpr int kCheckReportMs = 50;
+
 
 // SQLCipher 3 defaults: the format every file of ours is written in.
 constexpr qint64 kPageSize = 1024;
@@ -287,7 +293,28 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
 
     if (options.quickCheck && !unchangedSinceCheck) {
         QString verdict;
-        const int rc = stepOnce(db->m_db, "PRAGMA quick_check", &verdict);
+        int rc = SQLITE_OK;
+        if (!options.check.checking) {
+            rc = stepOnce(db->m_db, "PRAGMA quick_check", &verdict);
+        } else {
+            // The check is one long step of the storage: it runs on a thread of
+            // its own while this one reports that it goes on. The connection is
+            // not used here meanwhile.
+            options.check.checking();
+            sqlite3 *handle = db->m_db;
+            auto job = std::async(std::launch::async,
+                                  [handle, &verdict] { return stepOnce(handle, "PRAGMA quick_check", &verdict); });
+            while (job.wait_for(std::chrono::milliseconds(kCheckReportMs)) != std::future_status::ready) {
+                try {
+                    options.check.checking();
+                } catch (...) {
+                    sqlite3_interrupt(handle);
+                    job.wait();
+                    throw;
+                }
+            }
+            rc = job.get();
+        }
         if (isDamage(rc) || (rc == SQLITE_OK && verdict != QLatin1String("ok")))
             throw damaged(path);
         if (rc != SQLITE_OK)

@@ -4,6 +4,7 @@
 #include "engine/Statement.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -48,9 +49,15 @@ public:
     /// was when a check last found it sound: `check.checkedStamp` is what
     /// checkedStamp() said then. Any write (of this program or any other, even
     /// one that puts the old times back) changes the stamp.
+    ///
+    /// `check.checking`, when set, is called as the quick check starts and
+    /// every 50 ms while it runs (the check then runs on a thread of its own),
+    /// so a program can keep a window painting. It must not use the database
+    /// being opened; an exception it throws stops the check and ends the open.
     struct OpenCheck {
         QString checkedStamp;
         qint64 alwaysCheckUpTo = qint64(32) << 20;
+        std::function<void()> checking;
     };
     static std::unique_ptr<Database> open(const QString &path, const QString &password,
                                           const OpenCheck &check);

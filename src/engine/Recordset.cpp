@@ -491,10 +491,7 @@ struct Recordset::Impl {
         if (ids.size() == qsizetype(kPageRows) && !pageStatement)
             pageStatement = std::make_unique<Statement>(prepareFor(ids.size()));
         Statement &st = ids.size() == qsizetype(kPageRows) ? *pageStatement : once.emplace(prepareFor(ids.size()));
-        struct Rewind {
-            Statement &st;
-            ~Rewind() { st.reset(); }
-        } rewind{st};
+        const Statement::ResetOnExit rewind(st);
         for (qsizetype i = 0; i < ids.size(); ++i)
             st.bind(int(i) + 1, ids.at(i));
         QHash<qint64, Row> rows;
@@ -957,10 +954,7 @@ void Recordset::FindFirst(const Criteria &criteria)
             d->findColumns = termColumns;
         }
         Statement &st = *d->findStatement;
-        struct Rewind {
-            Statement &st;
-            ~Rewind() { st.reset(); }
-        } rewind{st};
+        const Statement::ResetOnExit rewind(st);
         int p = 1;
         for (const QVariant &v : std::as_const(d->params))
             st.bind(p++, v);

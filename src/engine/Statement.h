@@ -43,6 +43,19 @@ public:
 
     sqlite3_stmt *handle() const { return m_stmt; }
 
+    /// Resets a statement kept prepared between calls when the scope ends, so
+    /// it holds nothing on the file once the call is over.
+    class ResetOnExit {
+    public:
+        explicit ResetOnExit(Statement &statement) : m_statement(statement) {}
+        ~ResetOnExit() { m_statement.reset(); }
+        ResetOnExit(const ResetOnExit &) = delete;
+        ResetOnExit &operator=(const ResetOnExit &) = delete;
+
+    private:
+        Statement &m_statement;
+    };
+
     /// Called with the text of every statement the engine prepares (here, in
     /// Database::execute and in the open checks); null unless a test installs
     /// one, to prove that values are bound and never spliced into the text.

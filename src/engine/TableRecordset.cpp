@@ -89,10 +89,7 @@ void TableRecordset::Seek(const QString &op, const QVariant &key)
     if (!m_seek)
         m_seek = std::make_unique<Statement>(m_db.prepare(m_seekSql));
     Statement &select = *m_seek;
-    struct Rewind {
-        Statement &st;
-        ~Rewind() { st.reset(); }
-    } rewind{select};
+    const Statement::ResetOnExit rewind(select);
     select.bind(1, key);
     if (!select.step()) {
         m_hasRow = false;
@@ -127,10 +124,7 @@ std::optional<QVariant> TableRecordset::lookup(const QVariant &key, const QStrin
                                   quoted(m_indexColumns.value(0)))));
     }
     Statement &st = *select;
-    struct Rewind {
-        Statement &st;
-        ~Rewind() { st.reset(); }
-    } rewind{st};
+    const Statement::ResetOnExit rewind(st);
     st.bind(1, key);
     if (!st.step())
         return std::nullopt;

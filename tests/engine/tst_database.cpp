@@ -209,6 +209,20 @@ private slots:
         QVERIFY(checked());
     }
 
+    // The check at open reports that it goes on, and the report may stop it.
+    void checkReportsProgressAndMayStop()
+    {
+        const QString path = copyOfHealthy(QStringLiteral("progress.mdb"));
+        int calls = 0;
+        engine::Database::OpenCheck check;
+        check.checking = [&calls] { ++calls; };
+        engine::Database::open(path, password(), check);
+        QVERIFY(calls > 0);
+        check.checking = [] { throw std::runtime_error("stop"); };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, engine::Database::open(path, password(), check));
+        QVERIFY(engine::Database::open(path, password())->isOpen()); // nothing is left held
+    }
+
     // A crash in the middle of a commit leaves a torn first page and a hot
     // journal. The journal here is the one the storage itself writes, taken
     // before the commit and completed by hand with its magic number and record

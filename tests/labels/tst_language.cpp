@@ -118,6 +118,10 @@ struct LanguageFixture {
     {
         if (!frame->close())
             qFatal("the frame refused to close");
+        // The closed frame's window still holds cursors of the old database
+        // object: both go before it does, as at the end of the program.
+        frame.reset();
+        goMainForm = nullptr;
         goDatabase = engine::Database::open(dbPath, password());
         return start();
     }
