@@ -366,6 +366,18 @@ int main(int argc, char **argv)
     }
 
     if (wanted("find")) {
+        // The reference: kFinds indexed look-ups of the two values in turn,
+        // each reading the whole row.
+        auto rawLookups = [&raw](const QString &sql, const QStringList &twoValues) {
+            sqlite3_stmt *lookup = raw.prepare(sql);
+            for (int i = 0; i < kFinds; ++i) {
+                Raw::bind(lookup, 1, twoValues.at(1 - i % 2));
+                if (sqlite3_step(lookup) == SQLITE_ROW)
+                    Raw::readRow(lookup);
+                sqlite3_reset(lookup);
+            }
+            sqlite3_finalize(lookup);
+        };
         const struct {
             const char *name;
             int option;
@@ -390,16 +402,7 @@ int main(int argc, char **argv)
                                                "WHERE %1 = ? ORDER BY %2 LIMIT 1")
                                     .arg(QString::fromLatin1(f.field), QString::fromLatin1(f.rest));
             report(f.name, bench::perOperation(compare(
-                [&] {
-                    sqlite3_stmt *lookup = raw.prepare(sql);
-                    for (int i = 0; i < kFinds; ++i) {
-                        Raw::bind(lookup, 1, values.at(1 - i % 2));
-                        if (sqlite3_step(lookup) == SQLITE_ROW)
-                            Raw::readRow(lookup);
-                        sqlite3_reset(lookup);
-                    }
-                    sqlite3_finalize(lookup);
-                },
+                [&] { rawLookups(sql, values); },
                 [&] {
                     for (int i = 0; i < kFinds; ++i) {
                         form->Text1()->setText(values.at(1 - i % 2));
@@ -414,25 +417,16 @@ int main(int argc, char **argv)
         choose(0);
         child->tbrFirst();
         const QString first = field(0);
-        QString second;
         for (child->tbrNext(); field(0) == first; child->tbrNext()) {
         }
-        second = field(0);
-        const QStringList codes{first, second};
+        const QStringList codes{first, field(0)};
         const QString code = first; // shown after an even number of look-ups
         QWidget *zip = form->txtFieldWidget(0);
         report("Enter look-up of a code (each)", bench::perOperation(compare(
             [&] {
-                sqlite3_stmt *lookup = raw.prepare(QStringLiteral(
-                    "SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE WHERE ZipCode = ? "
-                    "ORDER BY rowid LIMIT 1"));
-                for (int i = 0; i < kFinds; ++i) {
-                    Raw::bind(lookup, 1, codes.at(1 - i % 2));
-                    if (sqlite3_step(lookup) == SQLITE_ROW)
-                        Raw::readRow(lookup);
-                    sqlite3_reset(lookup);
-                }
-                sqlite3_finalize(lookup);
+                rawLookups(QStringLiteral("SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE "
+                                          "WHERE ZipCode = ? ORDER BY rowid LIMIT 1"),
+                           codes);
             },
             [&] {
                 for (int i = 0; i < kFinds; ++i) {
