@@ -25,7 +25,7 @@ constexpr qint64 kGone = std::numeric_limits<qint64>::min();
 // Rows read per query while stepping through the cursor.
 constexpr size_t kPageRows = 128;
 // Row ids an open reads before it returns; the rest of the keyset is read when
-// first needed (see Impl::complete).
+// first needed (see Impl::completeKeyset).
 constexpr size_t kFirstRows = 2 * kPageRows;
 // Rows of the keyset read between two calls of the open's progress hook.
 constexpr size_t kProgressEvery = 4096;
