@@ -24,7 +24,6 @@ namespace {
 // Milliseconds between two calls of OpenCheck::checking.
 constexpr int kCheckReportMs = 50;
 
-
 // SQLCipher 3 defaults: the format every file of ours is written in.
 constexpr qint64 kPageSize = 1024;
 constexpr int kSaltSize = 16;
