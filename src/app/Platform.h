@@ -14,6 +14,8 @@ constexpr int Critical = 16;
 constexpr int Question = 32;
 constexpr int Exclamation = 48;
 constexpr int Information = 64;
+/// The second button (No of Yes and No) is the default: Enter answers No.
+constexpr int DefaultButton2 = 256;
 } // namespace MsgStyle
 
 /// Message-box answers.

@@ -53,10 +53,16 @@ void DataControl::setRecordset(std::unique_ptr<Recordset> recordset)
                 save = save || f->dataChanged();
             // The save indication is for the handler to read; nothing is stored
             // on a move: only Update writes the marked fields.
-            if (m_validate)
-                m_validate(action, save);
+            if (!m_validate)
+                return;
+            Action asked = action;
+            m_validate(asked, save);
+            if (asked == Action::Cancel && action != Action::Close && action != Action::Unload)
+                throw Error(ErrActionCancelled, QStringLiteral("This action was cancelled by an associated object."));
         });
         m_recordset->setAfterNotifier([this] {
+            if (m_holdFields)
+                return;
             refreshFields();
             if (m_reposition)
                 m_reposition();
@@ -81,6 +87,7 @@ void DataControl::bind(BoundField *field)
 
 void DataControl::refreshFields()
 {
+    m_shown.clear();
     for (BoundField *f : std::as_const(m_fields)) {
         QString text;
         if (m_recordset) {
@@ -96,6 +103,37 @@ void DataControl::refreshFields()
         }
         f->setText(text);
         f->setDataChanged(false);
+        m_shown.append(text);
+    }
+}
+
+void DataControl::reopenEdit()
+{
+    if (!m_recordset)
+        throw Error(ErrNoCurrentRecord, QStringLiteral("No current record."));
+    if (m_recordset->editMode() == Recordset::EditMode::Edit)
+        return;
+    const QStringList shown = m_shown;
+    // Edit and a dropped Edit show the row afresh; here the fields hold what
+    // the user typed and must keep it, whatever happens.
+    const bool held = m_holdFields;
+    m_holdFields = true;
+    struct Release {
+        bool &flag;
+        bool was;
+        ~Release() { flag = was; }
+    } release{m_holdFields, held};
+
+    m_recordset->Edit();
+    for (qsizetype i = 0; i < m_fields.size() && i < shown.size(); ++i) {
+        const QVariant value = m_recordset->field(m_fields.at(i)->dataField());
+        const QString stored = value.isNull() ? QString() : value.toString();
+        if (stored != shown.at(i)) {
+            m_recordset->CancelUpdate();
+            throw Error(ErrWriteConflict,
+                        QStringLiteral("The data has been changed: another copy of the program saved this record "
+                                       "after it was shown. Restore it and correct it again."));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,9 +32,12 @@ public:
 /// with marked fields drops their texts and loads the new row.
 class DataControl {
 public:
-    /// (action code, save indication by reference). The save indication is true
-    /// when some bound field is marked changed; it is for the handler to read.
-    using ValidateHandler = std::function<void(Action action, bool &save)>;
+    /// (action code, save indication), both by reference. The save indication
+    /// is true when some bound field is marked changed; it is for the handler
+    /// to read. A handler that sets the action code to Action::Cancel cancels
+    /// the operation: it does not happen, and the call that asked for it
+    /// raises 3426. The Close and Unload notifications cannot be cancelled.
+    using ValidateHandler = std::function<void(Action &action, bool &save)>;
 
     DataControl() = default;
     /// Closes the cursor (releasing its record locks) without calling the
@@ -58,10 +62,22 @@ public:
     /// as empty text. Throws 3265 for a bound field the cursor lacks.
     void refreshFields();
 
+    /// Opens a correction of the current row again after a move of the cursor
+    /// dropped it while the user went on typing into the fields (a search, a
+    /// look-up or a change of tab moves the cursor). The fields keep their
+    /// texts and changed marks. Refuses with 3197, opening nothing, when the
+    /// row in the file no longer holds the values the fields were loaded
+    /// from: another copy saved it meanwhile, and storing now would overwrite
+    /// that save unseen. Nothing to do while a correction is open. Raises what
+    /// Recordset::Edit raises (3260, 3021, 3167, 3219, 3027).
+    void reopenEdit();
+
 private:
     std::unique_ptr<Recordset> m_recordset;
     std::vector<std::unique_ptr<Recordset>> m_retired; // replaced while still reading
     QList<BoundField *> m_fields;
+    QStringList m_shown; // per bound field, the text the last load put there
+    bool m_holdFields = false; // the fields keep their texts through a reload
     ValidateHandler m_validate;
     std::function<void()> m_reposition;
 };

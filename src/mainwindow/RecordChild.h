@@ -8,6 +8,12 @@
 /// The flags are the child's public data: a read and a write accessor each.
 class RecordChild {
 public:
+    /// A child marks the widgets where the user is typing with this dynamic
+    /// property set to true: there the text editing keys a field claims (select
+    /// all, end of line, delete line, ...) keep their meaning over the Record
+    /// menu's shortcuts; everywhere else the Record menu's shortcuts win.
+    static constexpr const char *kTypingPlace = "typingPlace";
+
     virtual ~RecordChild() = default;
 
     virtual bool mbEditFlag() const = 0;

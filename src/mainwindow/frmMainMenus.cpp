@@ -5,6 +5,7 @@
 #include "engine/Error.h"
 #include "labels/LabelTable.h"
 #include "mainwindow/BannerPicture.h"
+#include "mainwindow/RecordChild.h"
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -172,13 +173,17 @@ void frmMain::MenuLabel()
 }
 
 // A focused text field claims Ctrl+A, Ctrl+E, Ctrl+U, ... for itself (select
-// all, end of line, ...). In this window those keys are the Record menu's, as
-// the toolbar tooltips promise, so the field's claim is refused while the
-// menu item can run; when it cannot, the field keeps its own binding.
+// all, end of line, delete the line). Where the user is typing (a child marks
+// those places) the field keeps them; elsewhere those keys are the Record
+// menu's, as the toolbar tooltips promise, so the field's claim is refused
+// while the menu item can run. Keys a field does not claim (Ctrl+W, Ctrl+R,
+// Ctrl+T, Ctrl+N, Ctrl+S) reach the Record menu everywhere.
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == this && isRecordShortcut(static_cast<QKeyEvent *>(event))) {
+        && static_cast<QWidget *>(watched)->window() == this
+        && !watched->property(RecordChild::kTypingPlace).toBool()
+        && isRecordShortcut(static_cast<QKeyEvent *>(event))) {
         event->ignore();
         return true;
     }

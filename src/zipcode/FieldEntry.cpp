@@ -32,6 +32,8 @@ FieldEntry::FieldEntry(RecordForm &form, RecordCommands &commands, QObject *pare
     connect(&m_form, &RecordForm::fieldChanged, this, &FieldEntry::txtFields_Change);
     for (int i = 0; i < RecordForm::kFieldCount; ++i)
         m_form.txtFieldWidget(i)->installEventFilter(this);
+    // The Note takes its clicks on its viewport.
+    m_form.noteField()->viewport()->installEventFilter(this);
 }
 
 void FieldEntry::txtFields_Change(int index)
@@ -42,9 +44,15 @@ void FieldEntry::txtFields_Change(int index)
         m_commands.mbChangedFlag = true;
 }
 
-void FieldEntry::txtFields_GotFocus(int)
+void FieldEntry::txtFields_GotFocus(int index, Qt::FocusReason reason)
 {
-    mbClearOnKeyFlag = true;
+    mbClearOnKeyFlag = reason != Qt::MouseFocusReason;
+    if (!mbClearOnKeyFlag)
+        return;
+    if (index == 4)
+        m_form.noteField()->selectAll();
+    else
+        m_form.lineField(index)->selectAll();
 }
 
 void FieldEntry::txtFields_LostFocus(int)
@@ -54,20 +62,28 @@ void FieldEntry::txtFields_LostFocus(int)
 
 int FieldEntry::txtFields_KeyPress(int index, int keyAscii)
 {
+    QWidget *field = m_form.txtFieldWidget(index);
+    const bool correcting = m_commands.mbEditFlag && !m_commands.mbAddNewFlag;
+    if (index == 0 && correcting) {
+        if (keyAscii == kEnter)
+            moveFocusOn(field);
+        else
+            platform().Beep();
+        return 0;
+    }
     if (index == 0) {
         CheckZipCode(keyAscii);
         return keyAscii;
     }
-    QWidget *field = m_form.txtFieldWidget(index);
     if (!m_commands.mbEditFlag && !m_commands.mbAddNewFlag) {
         if (keyAscii == kEnter)
             moveFocusOn(field);
         return 0;
     }
-    if (keyAscii != kEnter && mbClearOnKeyFlag) {
-        m_form.assignText(index, QString());
+    // The text selected when the focus arrived is replaced by the field
+    // itself, as the user sees it; a key only ends that first-key state.
+    if (keyAscii != kEnter)
         mbClearOnKeyFlag = false;
-    }
     if (keyAscii == kEnter) {
         moveFocusOn(field);
         return 0;
@@ -116,7 +132,7 @@ void FieldEntry::CheckZipCode(int keyAscii)
         c.mbEditFlag = false;
         c.mbAddNewFlag = false;
         c.mbChangedFlag = false;
-        RecordCommands::refresh(false, false);
+        c.refresh(false, false);
     };
 
     if (rs->NoMatch()) {
@@ -188,7 +204,7 @@ int FieldEntry::indexOf(QObject *field) const
         if (m_form.txtFieldWidget(i) == field)
             return i;
     }
-    return -1;
+    return field == m_form.noteField()->viewport() ? 4 : -1;
 }
 
 bool FieldEntry::eventFilter(QObject *watched, QEvent *event)
@@ -204,11 +220,15 @@ bool FieldEntry::eventFilter(QObject *watched, QEvent *event)
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             break;
         if (event->type() == QEvent::FocusIn)
-            txtFields_GotFocus(index);
+            txtFields_GotFocus(index, reason);
         else
             txtFields_LostFocus(index);
         break;
     }
+    case QEvent::MouseButtonPress:
+        // A click places the caret: nothing is replaced by the next key.
+        mbClearOnKeyFlag = false;
+        break;
     case QEvent::KeyPress: {
         const int code = keyCode(static_cast<QKeyEvent *>(event));
         if (code != 0 && txtFields_KeyPress(index, code) == 0)

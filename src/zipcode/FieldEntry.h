@@ -21,12 +21,18 @@ public:
     /// keeps no changed mark, so a typed code is never stored; any other change
     /// sets mbChangedFlag.
     void txtFields_Change(int index);
-    void txtFields_GotFocus(int index);
+    /// The focus arrived in field `index`. Arriving by the keyboard (Tab,
+    /// Enter moving on, the program) selects the whole text, so the user sees
+    /// that the first key replaces it; arriving by a mouse click leaves the
+    /// caret where the user clicked and replaces nothing.
+    void txtFields_GotFocus(int index, Qt::FocusReason reason = Qt::TabFocusReason);
     void txtFields_LostFocus(int index);
     /// A key that types into field `index` is about to reach it; returns the
     /// key code to pass on (0 discards it). 13 is Enter. While browsing, fields
     /// 1 to 4 take nothing; while a record is open the first key replaces the
-    /// field's text; Enter moves on to the next field.
+    /// text selected when the focus arrived by the keyboard; Enter moves on to
+    /// the next field. The code of a record being corrected cannot be typed
+    /// over: a key there beeps, Enter moves on.
     int txtFields_KeyPress(int index, int keyAscii);
 
     /// The code key of a key event: 13 for Enter, the character for a key that

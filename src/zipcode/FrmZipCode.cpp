@@ -285,13 +285,14 @@ void FrmZipCode::SSTab1_Click(int tab)
             goMainForm->TbrRefresh(QStringLiteral("ALL"), true, true, false);
         return;
     }
-    RecordCommands::refresh(false, false);
+    m_commands->refresh(false, false);
 
     const QString zipCode = RecordStore::trimBlanks(m_msZipCode);
     engine::Recordset *rs = m_data1.recordset();
     if (zipCode.isEmpty() || !rs)
         return;
     try {
+        m_commands->leaveAddingBeforeMove();
         rs->FindFirst(engine::Criteria()
                           .eq(QStringLiteral("Zipcode"), zipCode)
                           .eq(QStringLiteral("City"), RecordStore::trimBlanks(m_msCity)));
@@ -306,7 +307,7 @@ void FrmZipCode::Form_Activate()
         if (goMainForm)
             goMainForm->TbrRefresh(QStringLiteral("ALL"), true, true, false);
     } else {
-        RecordCommands::refresh(false, false);
+        m_commands->refresh(false, false);
     }
 }
 
@@ -316,6 +317,7 @@ void FrmZipCode::Command1_Click()
     if (!rs)
         return;
     try {
+        m_commands->leaveAddingBeforeMove();
         // An empty cursor has no position to come back to.
         bool hadPosition = false;
         if (!(rs->BOF() && rs->EOF())) {
@@ -399,14 +401,21 @@ void FrmZipCode::placeTabControls()
 
 void FrmZipCode::closeWindow()
 {
+    m_closingByCommand = true;
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         sub->close();
     else
         close();
+    m_closingByCommand = false;
 }
 
+// The close box, the window menu and its keys close the window without the
+// Close command: they leave the record as Close does, asking "ER05" first
+// when a changed correction is open.
 void FrmZipCode::closeEvent(QCloseEvent *event)
 {
+    if (!m_closingByCommand && !m_unloaded)
+        m_commands->AskToSave();
     Form_Unload();
     event->accept();
 }

@@ -119,4 +119,5 @@ private:
     QString m_msZipCode;
     QString m_msCity;
     bool m_unloaded = false;
+    bool m_closingByCommand = false;
 };

@@ -7,13 +7,12 @@
 #include "zipcode/RecordForm.h"
 #include "zipcode/RecordStore.h"
 
-#include <QList>
-#include <QPair>
 
 RecordCommands::RecordCommands(engine::DataControl &data1, RecordForm &form) : m_data1(data1), m_form(form) {}
 
 void RecordCommands::refresh(bool atFirst, bool atLast)
 {
+    m_form.showEditingState(mbEditFlag, mbAddNewFlag);
     if (goMainForm)
         goMainForm->TbrRefresh(QString(), atFirst, atLast, false);
 }
@@ -216,24 +215,25 @@ void RecordCommands::tbrSave()
 }
 
 // A search, a look-up or a change of tab moves the cursor and so closes its
-// correction while the window stays Correcting: open it again on the record
-// the fields show, so what the user typed since is stored and not refused.
+// correction while the window stays Correcting: it is opened again on the
+// record the fields show, and refused (3197) when another copy saved that
+// record after it was shown, as a correction left open would be.
 void RecordCommands::storeCorrection(engine::Recordset &rs)
 {
-    if (rs.editMode() != engine::Recordset::EditMode::Edit) {
-        QList<QPair<int, QString>> typed;
-        for (int i = 0; i < RecordForm::kFieldCount; ++i) {
-            if (m_form.txtFields(i)->dataChanged())
-                typed.append({i, m_form.txtFields(i)->text()});
-        }
-        rs.Edit();
-        // Edit shows the record afresh when another copy changed it meanwhile.
-        for (const auto &[index, text] : std::as_const(typed)) {
-            if (!m_form.txtFields(index)->dataChanged())
-                m_form.assignText(index, text);
-        }
-    }
+    m_data1.reopenEdit();
     rs.Update();
+}
+
+void RecordCommands::leaveAddingBeforeMove()
+{
+    if (!mbAddNewFlag)
+        return;
+    engine::Recordset *rs = cursor();
+    if (rs && rs->editMode() == engine::Recordset::EditMode::AddNew)
+        rs->CancelUpdate();
+    mbAddNewFlag = false;
+    RestoreDataFields();
+    refresh(false, false);
 }
 
 void RecordCommands::tbrRestore()
@@ -266,7 +266,8 @@ void RecordCommands::tbrRestore()
 void RecordCommands::tbrDelete()
 {
     engine::Recordset *rs = cursor();
-    const int answer = platform().MsgBox(word("ER04"), MsgStyle::YesNo + MsgStyle::Question);
+    const int answer =
+        platform().MsgBox(word("ER04"), MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2);
     if (answer != MsgAnswer::Yes) {
         RestoreDataFields();
     } else if (rs && rs->RecordCount() != 0
@@ -278,7 +279,10 @@ void RecordCommands::tbrDelete()
             rs->Delete();
         } catch (const engine::Error &error) {
             // Deleted by another copy first: gone all the same.
-            if (error.number() != engine::ErrRecordDeleted) {
+            if (error.number() == engine::ErrRecordLocked) {
+                deleted = false;
+                platform().MsgBox(word("ER30"), MsgStyle::OkOnly);
+            } else if (error.number() != engine::ErrRecordDeleted) {
                 deleted = false;
                 platform().MsgBox(error.description(), MsgStyle::OkOnly);
             }

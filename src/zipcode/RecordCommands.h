@@ -48,8 +48,9 @@ public:
     void tbrSave();
     /// Drops the open new record (back to mvBookmark) or correction.
     void tbrRestore();
-    /// Deletes the current record after the "ER04" question. A refused delete
-    /// is shown with the engine's text and the record stays current.
+    /// Deletes the current record after the "ER04" question (No is the default
+    /// answer). A record another copy is correcting gives "ER30"; another
+    /// refused delete is shown with the engine's text; the record stays current.
     void tbrDelete();
     void tbrClose();
 
@@ -65,7 +66,14 @@ public:
     void Data1_Validate(engine::Action action, bool &save);
 
     /// TbrRefresh on the frame with the empty mode word and these positions.
-    static void refresh(bool atFirst, bool atLast);
+    /// Every change of the editing flags is followed by one: the form follows
+    /// the flags here too (the code field of a correction, the typing places).
+    void refresh(bool atFirst, bool atLast);
+    /// Before the window itself moves the cursor (a search, a change of tab):
+    /// an open new record is dropped there, so the window leaves Adding and
+    /// no Save can meet a new record that is gone. A correction stays open
+    /// (Save opens it again on the record then shown).
+    void leaveAddingBeforeMove();
     /// The text of label `id` in the current language (" " without a frame).
     static QString word(const char *id);
 

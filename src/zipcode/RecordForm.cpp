@@ -1,6 +1,7 @@
 #include "zipcode/RecordForm.h"
 
 #include "app/Twips.h"
+#include "mainwindow/RecordChild.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -104,6 +105,7 @@ RecordForm::RecordForm(QWidget *page) : QGroupBox(page)
 
     m_text1 = new QLineEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setProperty(RecordChild::kTypingPlace, true);
     m_label1[5]->setBuddy(m_text1);
     m_command1 = new QPushButton(QStringLiteral("Search"), this);
     m_command1->setObjectName(QStringLiteral("Command1"));
@@ -138,6 +140,13 @@ void RecordForm::placeControls()
         const int centre = i == 4 ? design.y() + design.height() / 2 : buddy.y() + buddy.height() / 2;
         label->setGeometry(std::max(0, right - width), centre - height / 2, width, height);
     }
+}
+
+void RecordForm::showEditingState(bool correcting, bool adding)
+{
+    m_lines[0]->setReadOnly(correcting && !adding);
+    for (QWidget *field : m_fieldWidgets)
+        field->setProperty(RecordChild::kTypingPlace, correcting || adding);
 }
 
 void RecordForm::assignText(int index, const QString &text)

@@ -18,8 +18,10 @@ class RecordForm : public QGroupBox {
 public:
     static constexpr int kFieldCount = 5;
     static constexpr int kLabelCount = 6;
-    /// Typing limits of fields 0 to 3; the Note (4) has none.
-    static constexpr std::array<int, 4> kLimits{10, 20, 20, 50};
+    /// Typing limits of fields 0 to 3; the Note (4) has none. The columns
+    /// themselves have no size: each limit is above the longest value of the
+    /// shipped data in either language ("Mueang Prachuap Khiri Khan", 26).
+    static constexpr std::array<int, 4> kLimits{10, 40, 40, 50};
 
     explicit RecordForm(QWidget *page);
 
@@ -36,6 +38,11 @@ public:
     QRadioButton *Option1(int index) const { return m_option1.at(index); }
     QLineEdit *Text1() const { return m_text1; }
     QPushButton *Command1() const { return m_command1; }
+
+    /// Follows the window's editing state: while a record is corrected its code
+    /// cannot be typed over (a stored record keeps its code), and the entry
+    /// fields are typing places only while a record is open.
+    void showEditingState(bool correcting, bool adding);
 
     /// Places every control again. Texts and fonts may have changed: a label
     /// grows to the left of its field so its caption is never cut.

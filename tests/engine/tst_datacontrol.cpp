@@ -97,6 +97,10 @@ private slots:
     void longValueShownWhole();
     void destructionClosesQuietly();
     void replacedWhileReadingTheRest();
+    void validateCancelRaises3426_data();
+    void validateCancelRaises3426();
+    void reopenedCorrectionChecksTheShownValues_data();
+    void reopenedCorrectionChecksTheShownValues();
 };
 
 void TestDataControl::validateCodes_data()
@@ -295,6 +299,99 @@ void TestDataControl::replacedWhileReadingTheRest()
     form.recordset()->MoveLast();
     QCOMPARE(form.field(0).text(), QString("01000"));
     form.control.setRecordset(form.open()); // frees the cursor that was read
+}
+
+void TestDataControl::validateCancelRaises3426_data()
+{
+    QTest::addColumn<int>("cancelled"); // the action code the handler cancels
+    QTest::addColumn<QString>("op");
+    QTest::addRow("update of a correction") << int(Action::Update) << "correct";
+    QTest::addRow("update of a new row") << int(Action::Update) << "add";
+    QTest::addRow("next") << int(Action::Next) << "next";
+    QTest::addRow("delete") << int(Action::Delete) << "delete";
+}
+
+void TestDataControl::validateCancelRaises3426()
+{
+    QFETCH(int, cancelled);
+    QFETCH(QString, op);
+    Form form;
+    form.control.setValidateHandler([cancelled](Action &action, bool &) {
+        if (int(action) == cancelled)
+            action = Action::Cancel;
+    });
+    Recordset *rs = form.recordset();
+    if (op == "correct") {
+        rs->Edit();
+        form.field(1).type("Changed");
+    } else if (op == "add") {
+        rs->AddNew();
+        form.field(0).type("040");
+    }
+    try {
+        if (op == "next")
+            rs->MoveNext();
+        else if (op == "delete")
+            rs->Delete();
+        else
+            rs->Update();
+        QFAIL("the cancelled action went ahead");
+    } catch (const Error &e) {
+        QCOMPARE(e.number(), int(ErrActionCancelled));
+    }
+    // Nothing happened: the same row, the file as it was, an open edit still open.
+    QCOMPARE(form.recordset()->field("ZipCode").toString(), op == "add" ? QString() : QStringLiteral("010"));
+    QCOMPARE(testsupport::readTable(form.path, "ZipCodeE").size(), kRows.size());
+    QCOMPARE(testsupport::readTable(form.path, "ZipCodeE").first(), QStringLiteral("010|City1|State1|PO1|<null>"));
+    QCOMPARE(rs->editMode(), op == "correct" ? Recordset::EditMode::Edit
+                             : op == "add"   ? Recordset::EditMode::AddNew
+                                             : Recordset::EditMode::None);
+    // Close cannot be cancelled.
+    form.control.setValidateHandler([](Action &action, bool &) { action = Action::Cancel; });
+    form.control.setRecordset(form.open());
+}
+
+void TestDataControl::reopenedCorrectionChecksTheShownValues_data()
+{
+    QTest::addColumn<QString>("elsewhere"); // SQL another copy runs before the correction is opened again
+    QTest::addColumn<bool>("refused");
+    QTest::addRow("unchanged") << QString() << false;
+    QTest::addRow("a field typed into") << "UPDATE ZipCodeE SET City = 'Other' WHERE ZipCode = '020'" << true;
+    QTest::addRow("a field not typed into") << "UPDATE ZipCodeE SET Note = 'other' WHERE ZipCode = '020'" << true;
+    QTest::addRow("null to empty text") << "UPDATE ZipCodeE SET State = '' WHERE ZipCode = '020'" << false;
+    QTest::addRow("another row") << "UPDATE ZipCodeE SET City = 'Other' WHERE ZipCode = '030'" << false;
+}
+
+void TestDataControl::reopenedCorrectionChecksTheShownValues()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(bool, refused);
+    Form form;
+    Recordset *rs = form.recordset();
+    rs->MoveNext();
+    rs->Edit();
+    // A find moves the cursor (to the same row) and closes the correction.
+    rs->FindFirst(Criteria().eq("ZipCode", "020"));
+    QCOMPARE(rs->editMode(), Recordset::EditMode::None);
+    if (!elsewhere.isEmpty())
+        Database::open(form.path, testsupport::password())->execute(elsewhere);
+    form.field(1).type("Typed");
+
+    try {
+        form.control.reopenEdit();
+        QVERIFY(!refused);
+        rs->Update();
+    } catch (const Error &e) {
+        QVERIFY2(refused, qPrintable(e.description()));
+        QCOMPARE(e.number(), int(ErrWriteConflict));
+        QCOMPARE(rs->editMode(), Recordset::EditMode::None);
+        // Its record lock is let go: another copy may correct the row.
+        QVERIFY(!Database::open(form.path, testsupport::password())->locks().isLockedElsewhere("ZipCodeE", 2));
+    }
+    // The typed text stays in its field either way.
+    QCOMPARE(form.field(1).text(), QStringLiteral("Typed"));
+    const QString stored = testsupport::readTable(form.path, "ZipCodeE").at(1);
+    QCOMPARE(stored.section('|', 1, 1), refused ? (elsewhere.contains("City") ? "Other" : "City2") : "Typed");
 }
 
 QTEST_GUILESS_MAIN(TestDataControl)

@@ -11,7 +11,9 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QDir>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +77,13 @@ inline void clickField(FrmZipCode *w, int index)
     QTest::mouseClick(note ? note->viewport() : field, Qt::LeftButton);
 }
 
+/// Gives entry field `index` the focus by the keyboard, as Tab or Enter
+/// moving on does: its whole text is selected, so the next key replaces it.
+inline void tabInto(FrmZipCode *w, int index)
+{
+    w->recordForm()->txtFieldWidget(index)->setFocus(Qt::TabFocusReason);
+}
+
 /// Types `text` into whatever has the focus in the active window, one key per
 /// character (Thai characters included).
 inline void typeKeys(const QString &text)
@@ -101,6 +110,15 @@ inline void typeOver(const QString &text)
         pressKey(Qt::Key_Backspace);
     else
         typeKeys(text);
+}
+
+/// Types `value` into the search box and clicks the search button.
+inline void search(FrmZipCode *w, const QString &value)
+{
+    QTest::mouseClick(w->recordForm()->Text1(), Qt::LeftButton);
+    typeOver(value);
+    QCOMPARE(w->recordForm()->Text1()->text(), value);
+    QTest::mouseClick(w->recordForm()->Command1(), Qt::LeftButton);
 }
 
 /// "Browsing", "Correcting", "Adding", "Both", or "Closed" for no window.

@@ -28,15 +28,6 @@ QWidget *fieldWidget(FrmZipCode *w, int index)
     return w->recordForm()->txtFieldWidget(index);
 }
 
-// Types `value` into the search box and clicks the search button.
-void search(FrmZipCode *w, const QString &value)
-{
-    QTest::mouseClick(w->recordForm()->Text1(), Qt::LeftButton);
-    typeOver(value);
-    QCOMPARE(w->recordForm()->Text1()->text(), value);
-    QTest::mouseClick(w->recordForm()->Command1(), Qt::LeftButton);
-}
-
 } // namespace
 
 class TestFieldEntry : public QObject {
@@ -46,7 +37,8 @@ private slots:
     void correctingFirstKeyReplacesTheText();
     void lookUpTable_data();
     void lookUpTable();
-    void correctionSurvivesAFailedLookUp();
+    void firstKeyFollowsHowTheFocusArrived_data();
+    void firstKeyFollowsHowTheFocusArrived();
     void valuesGoInAndComeBackUnchanged();
     void searchTable_data();
     void searchTable();
@@ -97,7 +89,8 @@ void TestFieldEntry::correctingFirstKeyReplacesTheText()
     QVERIFY(fx.trigger(u"tbrNext"_qs));
     QVERIFY(fx.trigger(u"tbrCorrect"_qs));
 
-    clickField(w, 1);
+    tabInto(w, 1);
+    QCOMPARE(w->recordForm()->lineField(1)->selectedText(), u"Mueang Amnat"_qs);
     typeKeys(u"N"_qs);
     QCOMPARE(fieldText(w, 1), u"N"_qs);
     typeKeys(u"ew Amnat"_qs);
@@ -117,10 +110,12 @@ void TestFieldEntry::correctingFirstKeyReplacesTheText()
     QCOMPARE(fieldText(w, 4), u"a"_qs);
     QCOMPARE(focused(), static_cast<QWidget *>(w->recordForm()->Command1()));
 
-    // The code can be typed over, but it is never stored outside adding.
+    // The code of a stored record cannot be typed over: a key beeps.
     clickField(w, 0);
     typeOver(u"11111"_qs);
-    QCOMPARE(fieldText(w, 0), u"11111"_qs);
+    QCOMPARE(fieldText(w, 0), u"37000"_qs);
+    QVERIFY(w->recordForm()->lineField(0)->isReadOnly());
+    QVERIFY(fx.platform.beeps > 0);
     QVERIFY(!w->recordForm()->txtFields(0)->dataChanged());
     QVERIFY(w->commands().mbChangedFlag);
 
@@ -154,10 +149,12 @@ void TestFieldEntry::lookUpTable_data()
                                                      << QString();
     QTest::newRow("browsing, missing") << u"Browsing"_qs << u"99999"_qs << 0 << er01 << u"Browsing"_qs
                                        << u"37000"_qs << u"Mueang Amnat"_qs << 0 << QString();
-    QTest::newRow("correcting, exists") << u"Correcting"_qs << u"63000"_qs << 0 << none << u"Browsing"_qs
-                                        << u"63000"_qs << u"Mueang Tak"_qs << 0 << QString();
-    QTest::newRow("correcting, missing") << u"Correcting"_qs << u"99999"_qs << 0 << er01 << u"Correcting"_qs
-                                         << u"37000"_qs << u"Mueang Amnat"_qs << 0 << QString();
+    // The code of a record being corrected cannot be typed over: Enter moves
+    // on and the correction stays, whatever was tried.
+    QTest::newRow("correcting, exists") << u"Correcting"_qs << u"63000"_qs << 0 << none << u"Correcting"_qs
+                                        << u"37000"_qs << u"Typed City"_qs << 1 << QString();
+    QTest::newRow("correcting, missing") << u"Correcting"_qs << u"99999"_qs << 0 << none << u"Correcting"_qs
+                                         << u"37000"_qs << u"Typed City"_qs << 1 << QString();
     QTest::newRow("adding, exists, yes") << u"Adding"_qs << u"50000"_qs << int(MsgAnswer::Yes) << er051
                                          << u"Adding"_qs << u"50000"_qs << QString() << 1
                                          << u"50000|Typed City|<null>|<null>|<null>"_qs;
@@ -196,7 +193,7 @@ void TestFieldEntry::lookUpTable()
         QVERIFY(fx.trigger(u"tbrNext"_qs));
     if (from.endsWith(u"Correcting")) {
         QVERIFY(fx.trigger(u"tbrCorrect"_qs));
-        clickField(w, 1);
+        tabInto(w, 1);
         typeKeys(u"Typed City"_qs);
     } else if (from.endsWith(u"Adding")) {
         QVERIFY(fx.trigger(u"tbrNew"_qs));
@@ -221,6 +218,7 @@ void TestFieldEntry::lookUpTable()
         QCOMPARE(fieldText(w, 3), typed.trimmed().isEmpty() || empty ? u"Dropped"_qs : QString());
     QCOMPARE(focused(), fieldWidget(w, focus));
     QCOMPARE(fx.action(u"tbrSave"_qs)->isEnabled(), state != u"Browsing");
+    QCOMPARE(fx.platform.beeps > 0, from == u"Correcting");
 
     QStringList expected = tableLines(rows);
     if (!added.isEmpty()) {
@@ -235,28 +233,61 @@ void TestFieldEntry::lookUpTable()
     QCOMPARE(readTable(fx.dbPath, kTable), expected);
 }
 
-void TestFieldEntry::correctionSurvivesAFailedLookUp()
+void TestFieldEntry::firstKeyFollowsHowTheFocusArrived_data()
 {
-    // The look-up moved the cursor and back; the window is still correcting,
-    // and what is typed afterwards is stored.
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("byMouse");
+    QTest::addColumn<int>("key"); // a Qt::Key; Qt::Key_X types "X"
+    QTest::addColumn<QString>("after");
+
+    // Record 50000 Mueang Chiang Mai: city "Mueang Chiang Mai", note "Old town\nsecond line".
+    const QString city = u"Mueang Chiang Mai"_qs;
+    const QString note = u"Old town\nsecond line"_qs;
+    // By the keyboard the whole text is selected: the first key replaces it.
+    QTest::newRow("city, keyboard, letter") << 1 << false << int(Qt::Key_X) << u"X"_qs;
+    QTest::newRow("city, keyboard, backspace") << 1 << false << int(Qt::Key_Backspace) << QString();
+    QTest::newRow("city, keyboard, delete") << 1 << false << int(Qt::Key_Delete) << QString();
+    QTest::newRow("note, keyboard, letter") << 4 << false << int(Qt::Key_X) << u"X"_qs;
+    // By a click the caret is where the user put it (here at the start): nothing is replaced.
+    QTest::newRow("city, mouse, letter") << 1 << true << int(Qt::Key_X) << u"X"_qs + city;
+    QTest::newRow("city, mouse, backspace") << 1 << true << int(Qt::Key_Backspace) << city;
+    QTest::newRow("city, mouse, delete") << 1 << true << int(Qt::Key_Delete) << city.mid(1);
+    QTest::newRow("note, mouse, letter") << 4 << true << int(Qt::Key_X) << u"X"_qs + note;
+    QTest::newRow("note, mouse, delete") << 4 << true << int(Qt::Key_Delete) << note.mid(1);
+}
+
+void TestFieldEntry::firstKeyFollowsHowTheFocusArrived()
+{
+    QFETCH(int, field);
+    QFETCH(bool, byMouse);
+    QFETCH(int, key);
+    QFETCH(QString, after);
+
     ZipFixture fx({}, editRows());
     FrmZipCode *w = fx.open();
     QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QCOMPARE(fieldText(w, 1), u"Mueang Chiang Mai"_qs);
     QVERIFY(fx.trigger(u"tbrCorrect"_qs));
-    clickField(w, 0);
-    typeOver(u"99999"_qs);
-    pressKey(Qt::Key_Return);
-    QCOMPARE(fx.platform.prompts(), englishTexts({u"ER01"_qs}));
-    QCOMPARE(editingState(w), u"Correcting"_qs);
+    if (byMouse) {
+        clickField(w, field);
+        pressKey(Qt::Key_Home, field == 4 ? Qt::ControlModifier : Qt::NoModifier);
+    } else {
+        tabInto(w, field);
+    }
+    if (key == Qt::Key_X)
+        typeKeys(u"X"_qs);
+    else
+        pressKey(Qt::Key(key));
+    QCOMPARE(fieldText(w, field), after);
 
-    clickField(w, 3);
-    typeKeys(u"After look-up"_qs);
+    // Later keys edit where the caret is.
+    typeKeys(u"Y"_qs);
+    QVERIFY(fieldText(w, field).contains(u"Y"_qs));
+    QCOMPARE(fieldText(w, field).size(), after.size() + 1);
     QVERIFY(fx.trigger(u"tbrSave"_qs));
-    QCOMPARE(fx.platform.messages.size(), 1);
-    QCOMPARE(editingState(w), u"Browsing"_qs);
-    QStringList expected = tableLines(editRows());
-    expected[1] = u"37000|Mueang Amnat|Amnat Charoen|After look-up|<null>"_qs;
-    QCOMPARE(readTable(fx.dbPath, kTable), expected);
+    QVERIFY(fx.platform.messages.isEmpty());
+    QCOMPARE(readTable(fx.dbPath, kTable).at(2).split(u'|').at(field), fieldText(w, field));
 }
 
 void TestFieldEntry::valuesGoInAndComeBackUnchanged()
@@ -301,7 +332,7 @@ void TestFieldEntry::valuesGoInAndComeBackUnchanged()
     QVERIFY(fx.trigger(u"tbrLast"_qs));
     QCOMPARE(fields(), shown);
     QVERIFY(fx.trigger(u"tbrCorrect"_qs));
-    clickField(w, 1);
+    tabInto(w, 1);
     typeKeys(u"Ban Ko'h Yai"_qs);
     QVERIFY(fx.trigger(u"tbrSave"_qs));
     QStringList corrected = shown;

@@ -6,6 +6,9 @@
 #include "zipcode/RecordCommands.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QtTest>
 
 using namespace testsupport;
@@ -27,6 +30,21 @@ void changeNoteElsewhere(const QString &path, const QString &note)
     other->prepare(u"UPDATE ZipCodeE SET Note = ? WHERE ZipCode = '37000'"_qs).bind(1, note).run();
 }
 
+// Moves the window's cursor to the 37000 record the way `how` names, without
+// any record command: the search box, or the browse tab and back with the
+// list row of 37000 remembered.
+void moveByTheWindow(FrmZipCode *w, const QString &how, const QString &code = u"37000"_qs,
+                     const QString &city = u"Mueang Amnat"_qs)
+{
+    if (how == u"search") {
+        search(w, code);
+    } else {
+        w->lvwDB_ItemClick(city, code);
+        w->SSTab1()->setCurrentIndex(0);
+        w->SSTab1()->setCurrentIndex(1);
+    }
+}
+
 // Brings the window on the 37000 record into the state named `from`.
 void enterState(ZipFixture &fx, const QString &from)
 {
@@ -36,7 +54,7 @@ void enterState(ZipFixture &fx, const QString &from)
     if (from.startsWith(u"Correcting")) {
         QVERIFY(fx.trigger(u"tbrCorrect"_qs));
         if (from != u"Correcting") {
-            clickField(w, 1);
+            tabInto(w, 1);
             typeKeys(u"Typed City"_qs);
         }
         if (from == u"CorrectingCodeMarked") {
@@ -72,6 +90,14 @@ private slots:
     void deleteMovesOn_data();
     void deleteMovesOn();
     void recordLockedByAnotherProcess();
+    void correctionReopenedAfterTheWindowMoved_data();
+    void correctionReopenedAfterTheWindowMoved();
+    void addingEndsWhenTheWindowMoves_data();
+    void addingEndsWhenTheWindowMoves();
+    void everyWayOfClosingAsksFirst_data();
+    void everyWayOfClosingAsksFirst();
+    void recordShortcutsAndEditingKeys_data();
+    void recordShortcutsAndEditingKeys();
 };
 
 void TestRecordEditing::editingStateTable_data()
@@ -172,7 +198,7 @@ void TestRecordEditing::editingStateTable()
     FrmZipCode *w = fx.window();
     QCOMPARE(fx.platform.prompts(), englishTexts(asked));
     for (const auto &shown : std::as_const(fx.platform.messages))
-        QCOMPARE(shown.style, shown.prompt == u"en-ER04"_qs || shown.prompt == u"en-ER05"_qs ? 36 : 0);
+        QCOMPARE(shown.style, shown.prompt == u"en-ER04"_qs ? 292 : shown.prompt == u"en-ER05"_qs ? 36 : 0);
     QCOMPARE(editingState(w), state);
     if (w) {
         QCOMPARE(fieldText(w, 0), code);
@@ -318,7 +344,7 @@ void TestRecordEditing::failedStoreKeepsTheCorrectionOpen()
     QVERIFY(fx.trigger(u"tbrNext"_qs));
     QVERIFY(fx.trigger(u"tbrCorrect"_qs));
     changeNoteElsewhere(fx.dbPath, u"from the other copy"_qs);
-    clickField(w, 1);
+    tabInto(w, 1);
     typeKeys(u"Typed City"_qs);
 
     QVERIFY(fx.trigger(u"tbrSave"_qs));
@@ -410,7 +436,7 @@ void TestRecordEditing::deleteMovesOn()
 
     QVERIFY(fx.trigger(u"tbrDelete"_qs));
     QCOMPARE(fx.platform.prompts(), englishTexts({u"ER04"_qs}));
-    QCOMPARE(fx.platform.messages.first().style, 36);
+    QCOMPARE(fx.platform.messages.first().style, 292);
     QCOMPARE(fieldText(w, 0), code);
     QCOMPARE(fieldText(w, 1), city);
     QCOMPARE(navStates(fx), navigation);
@@ -449,7 +475,7 @@ void TestRecordEditing::recordLockedByAnotherProcess()
     QCOMPARE(fx.platform.messages.size(), 2);
     QCOMPARE(fx.platform.messages.at(0).prompt, u"en-ER04"_qs);
     QCOMPARE(fx.platform.messages.at(1).style, 0);
-    QVERIFY(fx.platform.messages.at(1).prompt.contains(u"locked"_qs));
+    QCOMPARE(fx.platform.messages.at(1).prompt, u"en-ER30"_qs);
     QCOMPARE(fieldText(w, 0), u"37000"_qs);
     QCOMPARE(fieldText(w, 1), u"Mueang Amnat"_qs);
     QCOMPARE(readTable(fx.dbPath, kTable), tableLines(editRows()));
@@ -468,6 +494,196 @@ void TestRecordEditing::recordLockedByAnotherProcess()
     QStringList expected = tableLines(editRows());
     expected[1] = u"37000|Mueang Amnat|Amnat Charoen|Amnat PO|<null>"_qs;
     QCOMPARE(readTable(fx.dbPath, kTable), expected);
+}
+
+void TestRecordEditing::correctionReopenedAfterTheWindowMoved_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("savedElsewhere");
+    QTest::newRow("search") << u"search"_qs << false;
+    QTest::newRow("search, saved elsewhere") << u"search"_qs << true;
+    QTest::newRow("tab change") << u"tab"_qs << false;
+    QTest::newRow("tab change, saved elsewhere") << u"tab"_qs << true;
+}
+
+void TestRecordEditing::correctionReopenedAfterTheWindowMoved()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, savedElsewhere);
+    ZipFixture fx({}, editRows());
+    FrmZipCode *w = fx.open();
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    moveByTheWindow(w, how);
+    QCOMPARE(fieldText(w, 0), u"37000"_qs);
+    // The move closed the cursor's correction; the window is still correcting.
+    QCOMPARE(editingState(w), u"Correcting"_qs);
+    QCOMPARE(w->commands().cursor()->editMode(), engine::Recordset::EditMode::None);
+    if (savedElsewhere)
+        changeNoteElsewhere(fx.dbPath, u"from the other copy"_qs);
+
+    tabInto(w, 1);
+    typeKeys(u"Typed City"_qs);
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    QStringList expected = tableLines(editRows());
+    if (!savedElsewhere) {
+        QVERIFY(fx.platform.messages.isEmpty());
+        QCOMPARE(editingState(w), u"Browsing"_qs);
+        expected[1] = u"37000|Typed City|Amnat Charoen|<null>|<null>"_qs;
+        QCOMPARE(readTable(fx.dbPath, kTable), expected);
+        return;
+    }
+    // The other copy's save is not overwritten: refused, said so, and the
+    // correction stays open with what was typed, its record lock released.
+    QCOMPARE(fx.platform.messages.size(), 1);
+    QVERIFY2(fx.platform.messages.first().prompt.contains(u"changed"_qs), qPrintable(fx.platform.prompts().join(u'\n')));
+    QCOMPARE(editingState(w), u"Correcting"_qs);
+    QCOMPARE(fieldText(w, 1), u"Typed City"_qs);
+    QCOMPARE(fieldText(w, 4), QString());
+    expected[1] = u"37000|Mueang Amnat|Amnat Charoen|<null>|from the other copy"_qs;
+    QCOMPARE(readTable(fx.dbPath, kTable), expected);
+    {
+        LockHolder other(fx.dbPath);
+        QVERIFY(other.started());
+        QCOMPARE(other.answer(), u"ready"_qs);
+        QCOMPARE(other.command(u"probe ZipCodeE 2"_qs), u"free"_qs);
+    }
+    // A second try is refused as well; Restore shows the other copy's save.
+    fx.platform.messages.clear();
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    QCOMPARE(fx.platform.messages.size(), 1);
+    QCOMPARE(readTable(fx.dbPath, kTable), expected);
+    QVERIFY(fx.trigger(u"tbrRestore"_qs));
+    QCOMPARE(fieldText(w, 4), u"from the other copy"_qs);
+}
+
+void TestRecordEditing::addingEndsWhenTheWindowMoves_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("search") << u"search"_qs;
+    QTest::newRow("tab change") << u"tab"_qs;
+}
+
+void TestRecordEditing::addingEndsWhenTheWindowMoves()
+{
+    QFETCH(QString, how);
+    ZipFixture fx({}, editRows());
+    FrmZipCode *w = fx.open();
+    QVERIFY(fx.trigger(u"tbrNew"_qs));
+    typeKeys(u"99999"_qs);
+    tabInto(w, 1);
+    typeKeys(u"Never Stored"_qs);
+    moveByTheWindow(w, how, u"63000"_qs, u"Mueang Tak"_qs);
+    // The new record is dropped as the cursor leaves it: the window browses
+    // the record found, and nothing is left to save.
+    QCOMPARE(editingState(w), u"Browsing"_qs);
+    QCOMPARE(fieldText(w, 0), u"63000"_qs);
+    QVERIFY(!fx.action(u"tbrSave"_qs)->isEnabled());
+    w->tbrSave();
+    QVERIFY2(fx.platform.messages.isEmpty(), qPrintable(fx.platform.prompts().join(u'\n')));
+    QCOMPARE(readTable(fx.dbPath, kTable), tableLines(editRows()));
+}
+
+void TestRecordEditing::everyWayOfClosingAsksFirst_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("answer");
+    for (const QString &way : {u"close command"_qs, u"close box"_qs, u"window menu"_qs, u"ctrl+f4"_qs}) {
+        QTest::addRow("%s, yes", qPrintable(way)) << way << int(MsgAnswer::Yes);
+        QTest::addRow("%s, no", qPrintable(way)) << way << int(MsgAnswer::No);
+    }
+}
+
+void TestRecordEditing::everyWayOfClosingAsksFirst()
+{
+    QFETCH(QString, way);
+    QFETCH(int, answer);
+    ZipFixture fx({}, editRows());
+    FrmZipCode *w = fx.open();
+    enterState(fx, u"CorrectingTyped"_qs);
+    fx.platform.answers.enqueue(answer);
+
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    QVERIFY(sub);
+    if (way == u"close command") {
+        QVERIFY(fx.trigger(u"tbrClose"_qs));
+    } else if (way == u"close box") {
+        sub->close();
+    } else if (way == u"window menu") {
+        QAction *close = nullptr;
+        for (QAction *item : sub->systemMenu()->actions()) {
+            if (item->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+                close = item;
+        }
+        QVERIFY(close);
+        close->trigger();
+    } else {
+        tabInto(w, 2);
+        pressKey(Qt::Key_F4, Qt::ControlModifier);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QCOMPARE(fx.platform.prompts(), englishTexts({u"ER05"_qs}));
+    QVERIFY(!fx.window());
+    QCOMPARE(giToolbarCount, qint16(0));
+    QStringList expected = tableLines(editRows());
+    if (answer == MsgAnswer::Yes)
+        expected[1] = u"37000|Typed City|Amnat Charoen|<null>|<null>"_qs;
+    QCOMPARE(readTable(fx.dbPath, kTable), expected);
+}
+
+void TestRecordEditing::recordShortcutsAndEditingKeys_data()
+{
+    QTest::addColumn<QString>("place"); // search box, or a record field
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("after"); // the editing state afterwards
+    QTest::addColumn<bool>("allSelected"); // the field selected its whole text
+
+    const QKeySequence ctrlA(Qt::CTRL | Qt::Key_A);
+    const QKeySequence ctrlE(Qt::CTRL | Qt::Key_E);
+    const QKeySequence ctrlS(Qt::CTRL | Qt::Key_S);
+    // Where the user types, select all is the field's.
+    QTest::newRow("search box, ctrl+a") << u"search"_qs << u"Browsing"_qs << ctrlA << u"Browsing"_qs << true;
+    QTest::newRow("city correcting, ctrl+a") << u"city"_qs << u"Correcting"_qs << ctrlA << u"Correcting"_qs << true;
+    QTest::newRow("city adding, ctrl+a") << u"city"_qs << u"Adding"_qs << ctrlA << u"Adding"_qs << true;
+    // Where nobody types, it is Record > Edit.
+    QTest::newRow("city browsing, ctrl+a") << u"city"_qs << u"Browsing"_qs << ctrlA << u"Correcting"_qs << false;
+    QTest::newRow("code browsing, ctrl+a") << u"code"_qs << u"Browsing"_qs << ctrlA << u"Correcting"_qs << false;
+    // Keys no field claims stay the Record menu's everywhere.
+    QTest::newRow("city correcting, ctrl+s") << u"city"_qs << u"Correcting"_qs << ctrlS << u"Browsing"_qs << false;
+    QTest::newRow("search box, ctrl+e") << u"search"_qs << u"Browsing"_qs << ctrlE << u"Browsing"_qs << false;
+}
+
+void TestRecordEditing::recordShortcutsAndEditingKeys()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, state);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, after);
+    QFETCH(bool, allSelected);
+    ZipFixture fx({}, editRows());
+    FrmZipCode *w = fx.open();
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    if (state == u"Correcting")
+        QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    else if (state == u"Adding")
+        QVERIFY(fx.trigger(u"tbrNew"_qs));
+
+    QLineEdit *edit = place == u"search" ? w->recordForm()->Text1()
+                      : place == u"code" ? w->recordForm()->lineField(0)
+                                         : w->recordForm()->lineField(1);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    if (edit->text().isEmpty())
+        typeKeys(u"Some text"_qs);
+    edit->deselect();
+    const QString before = edit->text();
+    QTest::keySequence(static_cast<QWindow *>(nullptr), keys);
+
+    QCOMPARE(editingState(w), after);
+    QCOMPARE(edit->hasSelectedText() && edit->selectedText() == before, allSelected);
+    if (place == u"search")
+        QCOMPARE(edit->text(), before);
 }
 
 QTEST_MAIN(TestRecordEditing)

@@ -9,6 +9,7 @@
 #include "zipcode/RecordForm.h"
 #include "zipcode/StateTree.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +56,7 @@ QList<ZipRow> englishRows()
 {
     return {
         {u"50000"_qs, u"Mueang Chiang Mai"_qs, u"Chiang Mai"_qs, {}, {}},
-        {u"10100"_qs, u"Samphanthawong District Long"_qs, u"Bangkok"_qs, u"Chakkrawat"_qs, {}},
+        {u"10100"_qs, u"Samphanthawong District With A Longer Name"_qs, u"Bangkok"_qs, u"Chakkrawat"_qs, {}},
         {u"37000"_qs, u"Mueang Amnat"_qs, u"amnat charoen"_qs, {}, {}},
     };
 }
@@ -132,6 +133,7 @@ class TestZipCodeWindow : public QObject {
     Q_OBJECT
 private slots:
     void opensOnTheRecordTabWithItsControls();
+    void typingLimitsHoldTheShippedNames();
     void buildsTheTreeAndListsAState();
     void optionsReopenTheCursorOnly();
     void tabChangesFollowTheRememberedRow();
@@ -411,7 +413,7 @@ void TestZipCodeWindow::languageSwitchReloadsEverything()
     // Code order of the other table, whatever option is selected.
     QVERIFY(w->recordForm()->Option1(2)->isChecked());
     QCOMPARE(field(w, 0), u"10100"_qs);
-    QCOMPARE(field(w, 1), u"Samphanthawong District Long"_qs);
+    QCOMPARE(field(w, 1), u"Samphanthawong District With A Longer Name"_qs);
 }
 
 void TestZipCodeWindow::emptyTableOpensWithTheRootAlone()
@@ -497,24 +499,55 @@ void TestZipCodeWindow::fieldLimitsApplyToTypingOnly()
     QCOMPARE(testsupport::readTable(fx.dbPath, u"ZipCodeE"_qs).size(), 3);
 }
 
+void TestZipCodeWindow::typingLimitsHoldTheShippedNames()
+{
+    // Every value of the shipped data, in either language, can be typed in full.
+    for (const char *file : {"/data/zipcode_en.tsv", "/data/zipcode_th.tsv"}) {
+        QFile tsv(QStringLiteral(VELMORA_SOURCE_DIR) + QString::fromLatin1(file));
+        QVERIFY(tsv.open(QIODevice::ReadOnly | QIODevice::Text));
+        tsv.readLine(); // header
+        while (!tsv.atEnd()) {
+            const QStringList cells = QString::fromUtf8(tsv.readLine()).chopped(1).split(u'\t');
+            for (int i = 0; i < 4; ++i)
+                QVERIFY2(cells.value(i).size() <= RecordForm::kLimits[i], qPrintable(cells.value(i)));
+        }
+    }
+
+    ZipFixture fx({}, englishRows(), u"E"_qs);
+    FrmZipCode *w = fx.open();
+    w->tbrAddnew();
+    const QStringList typed{u"30000"_qs, u"Mueang Prachuap Khiri Khan"_qs, u"Phra Nakhon Si Ayutthaya"_qs};
+    for (int i = 0; i < typed.size(); ++i) {
+        QTest::keyClicks(w->recordForm()->txtFieldWidget(i), typed.at(i));
+        QCOMPARE(field(w, i), typed.at(i));
+    }
+    w->tbrSave();
+    QVERIFY(fx.platform.messages.isEmpty());
+    QVERIFY(testsupport::readTable(fx.dbPath, u"ZipCodeE"_qs)
+                .contains(u"30000|Mueang Prachuap Khiri Khan|Phra Nakhon Si Ayutthaya|<null>|<null>"_qs));
+}
+
 void TestZipCodeWindow::longStoredValueIsShownWholeAndKept()
 {
     ZipFixture fx({}, englishRows(), u"E"_qs);
     FrmZipCode *w = fx.open();
-    QCOMPARE(field(w, 1), u"Samphanthawong District Long"_qs);
+    QCOMPARE(field(w, 1), u"Samphanthawong District With A Longer Name"_qs);
     QVERIFY(!w->recordForm()->txtFields(1)->dataChanged());
+    // Wider than its field and longer than the typing limit: shown from its start.
+    QVERIFY(field(w, 1).size() > RecordForm::kLimits[1]);
+    QCOMPARE(w->recordForm()->lineField(1)->cursorPosition(), 0);
 
     QVERIFY(fx.trigger(u"tbrCorrect"_qs));
     QVERIFY(w->mbEditFlag());
-    // The first key typed after the click replaces the post office; the city is not touched.
-    testsupport::clickField(w, 3);
+    // The first key typed after the focus arrives replaces the post office; the city is not touched.
+    testsupport::tabInto(w, 3);
     testsupport::typeKeys(u"Chakkrawat Office"_qs);
     QVERIFY(fx.trigger(u"tbrSave"_qs));
     QVERIFY(!w->mbEditFlag());
     QVERIFY(fx.platform.messages.isEmpty());
 
     const QStringList rows = testsupport::readTable(fx.dbPath, u"ZipCodeE"_qs);
-    QVERIFY2(rows.contains(u"10100|Samphanthawong District Long|Bangkok|Chakkrawat Office|<null>"_qs),
+    QVERIFY2(rows.contains(u"10100|Samphanthawong District With A Longer Name|Bangkok|Chakkrawat Office|<null>"_qs),
              qPrintable(rows.join(u'\n')));
 }
 
