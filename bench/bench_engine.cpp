@@ -6,8 +6,10 @@
 // one figure alone, for a profiler.
 #include "BenchCommon.h"
 
+#include "engine/Criteria.h"
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
+#include "engine/QueryDef.h"
 #include "engine/Recordset.h"
 #include "engine/TableRecordset.h"
 

@@ -1,9 +1,9 @@
 #include "FuzzChecks.h"
 
+#include "engine/Criteria.h"
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
-#include "engine/Recordset.h"
 #include "engine/Salvage.h"
 #include "engine/Schema.h"
 

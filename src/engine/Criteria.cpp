@@ -1,4 +1,4 @@
-#include "engine/Recordset.h"
+#include "engine/Criteria.h"
 
 #include "engine/Error.h"
 

@@ -101,6 +101,14 @@ int columnIndex(const QStringList &columns, const QString &name)
     return -1;
 }
 
+int fieldColumn(const QStringList &columns, const QString &name)
+{
+    const int c = columnIndex(columns, name);
+    if (c < 0)
+        throw Error(ErrItemNotFound, QStringLiteral("Item not found in this collection: no field '%1'.").arg(name));
+    return c;
+}
+
 Collation columnCollation(Database &db, const QString &table, const QString &column)
 {
     const char *type = nullptr;

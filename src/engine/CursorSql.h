@@ -26,6 +26,8 @@ QString canonicalTable(Database &db, const QString &name);
 
 /// Index of `name` in `columns`, ignoring ASCII letter case; -1 when absent.
 int columnIndex(const QStringList &columns, const QString &name);
+/// Index of the cursor's field `name` in `columns`; throws 3265 when absent.
+int fieldColumn(const QStringList &columns, const QString &name);
 
 /// How a column's text compares (its declared collating sequence).
 enum class Collation { Binary, NoCase, RTrim, Unknown };

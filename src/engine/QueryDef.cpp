@@ -1,7 +1,8 @@
-#include "engine/Recordset.h"
+#include "engine/QueryDef.h"
 
 #include "engine/CursorSql.h"
 #include "engine/Error.h"
+#include "engine/Recordset.h"
 
 namespace engine {
 

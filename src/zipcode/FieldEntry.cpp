@@ -1,6 +1,7 @@
 #include "zipcode/FieldEntry.h"
 
 #include "app/Platform.h"
+#include "engine/Criteria.h"
 #include "engine/Error.h"
 #include "zipcode/RecordCommands.h"
 #include "zipcode/RecordForm.h"

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/Platform.h"
 #include "app/Twips.h"
+#include "engine/Criteria.h"
 #include "engine/Error.h"
 #include "mainwindow/frmMain.h"
 #include "zipcode/FieldEntry.h"

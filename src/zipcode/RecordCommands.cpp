@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/Platform.h"
+#include "engine/Criteria.h"
 #include "engine/Error.h"
 #include "mainwindow/frmMain.h"
 #include "zipcode/RecordForm.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DataControl.h"
+#include "engine/QueryDef.h"
 #include "engine/Recordset.h"
 
 #include <QString>

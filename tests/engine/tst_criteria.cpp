@@ -1,4 +1,5 @@
-#include "engine/Recordset.h"
+#include "engine/Criteria.h"
+#include "engine/Error.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

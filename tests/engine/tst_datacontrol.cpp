@@ -1,5 +1,7 @@
+#include "engine/Criteria.h"
 #include "engine/DataControl.h"
 #include "engine/Database.h"
+#include "engine/QueryDef.h"
 #include "engine/RecordLocks.h"
 #include "support/TestDb.h"
 

@@ -1,4 +1,6 @@
+#include "engine/Criteria.h"
 #include "engine/Database.h"
+#include "engine/QueryDef.h"
 #include "engine/Recordset.h"
 #include "support/TestDb.h"
 

@@ -1,7 +1,9 @@
 // The cursor and the label table on more rows than one page: progress while a
 // cursor opens, the statements kept prepared between calls, and the find of a
 // record just added.
+#include "engine/Criteria.h"
 #include "engine/Database.h"
+#include "engine/QueryDef.h"
 #include "engine/Recordset.h"
 #include "engine/TableRecordset.h"
 #include "support/TestDb.h"

@@ -2,6 +2,7 @@
 // only); the test is skipped, saying why, where mounting is not allowed.
 #include "engine/Database.h"
 #include "engine/Error.h"
+#include "engine/QueryDef.h"
 #include "engine/RecordLocks.h"
 #include "engine/Recordset.h"
 #include "support/TestDb.h"

@@ -4,6 +4,7 @@
 
 #include "engine/Database.h"
 #include "engine/Error.h"
+#include "engine/QueryDef.h"
 #include "engine/RecordLocks.h"
 #include "engine/Recordset.h"
 #include "support/TestDb.h"

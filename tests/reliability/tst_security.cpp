@@ -6,6 +6,7 @@
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
+#include "engine/QueryDef.h"
 #include "engine/RecordLocks.h"
 #include "engine/Recordset.h"
 #include "engine/Salvage.h"

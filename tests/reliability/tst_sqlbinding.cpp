@@ -1,8 +1,10 @@
 // Every value the program stores or looks for goes to the storage as a bound
 // parameter: no SQL text that the engine prepares ever contains one. The
 // values here carry quotes and Thai, as a careless splice would break on.
+#include "engine/Criteria.h"
 #include "engine/DataControl.h"
 #include "engine/Database.h"
+#include "engine/QueryDef.h"
 #include "engine/Recordset.h"
 #include "engine/Salvage.h"
 #include "engine/Statement.h"

@@ -21,7 +21,9 @@
 //   ERR <number> <key>       an engine error ended the operation
 //   SLOW <ms> <op>           an operation took longer than the busy timeout
 //   DONE
+#include "engine/Criteria.h"
 #include "engine/Database.h"
+#include "engine/QueryDef.h"
 #include "engine/Recordset.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,258 @@
+#include "engine/Keyset.h"
+
+#include "engine/Database.h"
+#include "engine/Error.h"
+#include "engine/RowSource.h"
+#include "engine/TableQuery.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace engine::cursor {
+
+using namespace cursorsql;
+
+namespace {
+
+// Row ids an open reads before it returns; the rest of the keyset is read when
+// first needed (see Keyset::complete).
+constexpr size_t kFirstRows = 2 * kPageRows;
+// Rows of the keyset read between two calls of the open's progress hook.
+constexpr size_t kProgressEvery = 4096;
+// Every kSampleEvery-th row of the keyset keeps its order key.
+constexpr size_t kSampleEvery = 16;
+
+} // namespace
+
+Keyset::Keyset(Database &db, const TableQuery &query, std::function<void(qint64)> progress)
+    : m_db(db), m_query(query), m_progress(std::move(progress))
+{
+}
+
+Statement Keyset::prepareRead() const
+{
+    Statement st = m_db.prepare(m_sql);
+    for (qsizetype i = 0; i < m_query.params.size(); ++i)
+        st.bind(int(i) + 1, m_query.params.at(i));
+    return st;
+}
+
+void Keyset::open()
+{
+    const QList<int> &orderColumns = m_query.orderColumns;
+    QString sql = QStringLiteral("SELECT rowid");
+    for (int k = 0; k < orderColumns.size(); ++k)
+        sql += QStringLiteral(", ") + quoted(m_query.columns.at(orderColumns.at(k)));
+    sql += QStringLiteral(" FROM ") + quoted(m_query.table);
+    const QStringList terms = m_query.whereTerms();
+    if (!terms.isEmpty())
+        sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    sql += m_query.orderBy();
+
+    m_sampled = std::none_of(orderColumns.cbegin(), orderColumns.cend(),
+                             [this](int c) { return m_query.collations.at(c) == Collation::Unknown; });
+    m_sql = sql;
+    Statement st = prepareRead();
+    sqlite3_stmt *h = st.handle();
+    // The first rows come at once when an index gives the order; then the
+    // rest can wait. A sorted result is read whole: it is all there already.
+    bool stopped = false;
+    while (st.step()) {
+        const qint64 id = sqlite3_column_int64(h, 0);
+        appendKey(h, id);
+        if (m_sampled && m_sorted.size() == kFirstRows
+            && sqlite3_stmt_status(h, SQLITE_STMTSTATUS_SORT, 0) == 0) {
+            m_lastKey.clear();
+            for (qsizetype k = 0; k < orderColumns.size(); ++k)
+                appendKeyField(m_lastKey, h, int(k) + 1, m_query.collations.at(orderColumns.at(k)));
+            m_lastRowid = id;
+            stopped = true;
+            break;
+        }
+    }
+    m_live = qint64(m_sorted.size());
+    if (stopped) {
+        m_complete = false;
+        m_firstIds.reserve(m_sorted.size());
+        for (size_t i = 0; i < m_sorted.size(); ++i)
+            m_firstIds.push_back(m_sorted[i]);
+        std::sort(m_firstIds.begin(), m_firstIds.end());
+    } else {
+        limitSamples();
+        m_progress = nullptr; // kept only for reading the rest of the keyset
+    }
+}
+
+void Keyset::appendKey(sqlite3_stmt *h, qint64 id)
+{
+    if (m_sampled && m_sorted.size() % kSampleEvery == 0) {
+        for (qsizetype k = 0; k < m_query.orderColumns.size(); ++k)
+            appendKeyField(m_sampleKeys, h, int(k) + 1, m_query.collations.at(m_query.orderColumns.at(k)));
+        m_sampleEnds.push_back(quint32(m_sampleKeys.size()));
+        m_sampleRowids.push_back(id);
+    }
+    m_sorted.push_back(id);
+    if (m_progress && m_sorted.size() % kProgressEvery == 0)
+        m_progress(qint64(m_sorted.size()));
+}
+
+void Keyset::limitSamples()
+{
+    if (m_sampleKeys.size() > std::numeric_limits<quint32>::max()) {
+        // Keys too long to index by 32-bit offsets: find rows by scanning instead.
+        m_sampled = false;
+        m_sampleKeys.clear();
+        m_sampleEnds.clear();
+        m_sampleRowids.clear();
+    }
+}
+
+void Keyset::complete()
+{
+    if (m_complete || m_completing || m_closed)
+        return;
+    if (!m_db.isOpen())
+        throw Error(ErrInternal, QStringLiteral("The database is closed."));
+    m_completing = true;
+    const size_t keep = m_sorted.size();
+    const size_t keepSamples = m_sampleRowids.size();
+    const size_t keepKeyBytes = m_sampleKeys.size();
+    try {
+        if (m_progress)
+            m_progress(qint64(m_sorted.size()));
+        Statement st = prepareRead();
+        sqlite3_stmt *h = st.handle();
+        bool past = false;
+        std::string key;
+        qint64 added = 0;
+        while (st.step()) {
+            const qint64 id = sqlite3_column_int64(h, 0);
+            if (!past) {
+                key.clear();
+                for (qsizetype k = 0; k < m_query.orderColumns.size(); ++k)
+                    appendKeyField(key, h, int(k) + 1, m_query.collations.at(m_query.orderColumns.at(k)));
+                int c = compareKeys(key, m_lastKey);
+                if (c == 0)
+                    c = id < m_lastRowid ? -1 : (id > m_lastRowid ? 1 : 0);
+                if (c <= 0)
+                    continue;
+                past = true;
+            }
+            if (std::binary_search(m_firstIds.cbegin(), m_firstIds.cend(), id))
+                continue; // changed by another copy since the open: it keeps its first place
+            appendKey(h, id);
+            ++added;
+            if (m_closed)
+                break; // closed by something the progress hook let run
+        }
+        if (m_closed) {
+            forget();
+            m_completing = false;
+            return;
+        }
+        m_live += added;
+    } catch (...) {
+        if (m_closed) {
+            forget();
+        } else {
+            m_sorted.truncate(keep);
+            m_sampleRowids.resize(keepSamples);
+            m_sampleEnds.resize(keepSamples);
+            m_sampleKeys.resize(keepKeyBytes);
+        }
+        m_completing = false;
+        if (m_progress)
+            m_progress(-1);
+        throw;
+    }
+    m_completing = false;
+    m_complete = true;
+    m_firstIds = {};
+    m_lastKey = {};
+    limitSamples();
+    if (m_progress)
+        m_progress(-1);
+}
+
+void Keyset::bury(size_t i)
+{
+    qint64 &id = i < m_sorted.size() ? m_sorted[i] : m_added[i - m_sorted.size()];
+    if (id != kGone) {
+        id = kGone;
+        --m_live;
+    }
+}
+
+void Keyset::append(qint64 rowid)
+{
+    m_added.push_back(rowid);
+    ++m_live;
+}
+
+bool Keyset::isAdded(qint64 rowid) const
+{
+    return std::find(m_added.cbegin(), m_added.cend(), rowid) != m_added.cend();
+}
+
+std::string_view Keyset::sampleKey(size_t j) const
+{
+    const size_t begin = j == 0 ? 0 : m_sampleEnds[j - 1];
+    return std::string_view(m_sampleKeys).substr(begin, m_sampleEnds[j] - begin);
+}
+
+std::optional<size_t> Keyset::locateFast(qint64 id, std::string_view key) const
+{
+    if (!m_sampled || m_sampleRowids.empty())
+        return std::nullopt;
+    size_t lo = 0, hi = m_sampleRowids.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        int c = compareKeys(sampleKey(mid), key);
+        if (c == 0)
+            c = m_sampleRowids[mid] < id ? -1 : (m_sampleRowids[mid] > id ? 1 : 0);
+        if (c <= 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == 0)
+        return std::nullopt;
+    const size_t begin = (lo - 1) * kSampleEvery;
+    const size_t end = std::min(begin + kSampleEvery, m_sorted.size());
+    for (size_t i = begin; i < end; ++i) {
+        if (m_sorted[i] == id)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> Keyset::locateSlow(qint64 id) const
+{
+    const size_t n = count();
+    for (size_t i = 0; i < n; ++i) {
+        if (slot(i) == id)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void Keyset::close()
+{
+    forget();
+    m_closed = true;
+}
+
+void Keyset::forget()
+{
+    m_sorted.clear();
+    m_added.clear();
+    m_added.shrink_to_fit();
+    m_live = 0;
+    m_sampleKeys.clear();
+    m_sampleKeys.shrink_to_fit();
+    m_sampleEnds = {};
+    m_sampleRowids = {};
+}
+
+} // namespace engine::cursor
