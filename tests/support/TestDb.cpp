@@ -2,6 +2,7 @@
 
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
+#include "engine/Error.h"
 #include "engine/Schema.h"
 
 #include <QFile>
@@ -16,6 +17,18 @@ namespace testsupport {
 QString password()
 {
     return QString::fromUtf8(engine::kDefaultPasswordUtf8);
+}
+
+int errorOf(const std::function<void()> &action, QString *description)
+{
+    try {
+        action();
+    } catch (const engine::Error &e) {
+        if (description)
+            *description = e.description();
+        return e.number();
+    }
+    return 0;
 }
 
 QList<LabelRow> shippedLabels()

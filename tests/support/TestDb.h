@@ -4,10 +4,16 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace testsupport {
 
 /// The default database password (the same default the program uses).
 QString password();
+
+/// The number of the engine Error that `action` throws (its description into
+/// `description` when given); 0 when it throws none.
+int errorOf(const std::function<void()> &action, QString *description = nullptr);
 
 /// One postal-code row; a null QVariant stores NULL.
 struct ZipRow {
