@@ -111,8 +111,12 @@ RecordLocks::RecordLocks(const QString &lockFilePath, Access access) : m_databas
     if (m_fd < 0) {
         // No side file to read (none could be made here): the database file itself.
         m_fd = openDatabaseFile(m_databasePath, O_RDONLY);
-        if (m_fd < 0)
-            throwLockFailure(m_databasePath, errno);
+        if (m_fd < 0) {
+            const int err = errno;
+            throw Error(err == EACCES || err == EPERM ? ErrReadOnly : ErrIo,
+                        QStringLiteral("Cannot open database '%1': %2")
+                            .arg(m_databasePath, QString::fromLocal8Bit(std::strerror(err))));
+        }
         m_onDatabaseFile = true;
         openByte = kDatabaseGuardByte;
     }
@@ -151,8 +155,7 @@ qint64 RecordLocks::offsetOf(const QString &table, qint64 rowid)
 bool RecordLocks::tryLock(const QString &table, qint64 rowid, const void *owner)
 {
     if (!m_canLock)
-        throw Error(ErrReadOnly,
-                    QStringLiteral("Changes cannot be saved: the database '%1' is open read-only.").arg(m_databasePath));
+        throw readOnlyDatabase(m_databasePath);
     if (m_fd < 0)
         return false;
     const QString key = table.toLower();

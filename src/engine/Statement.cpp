@@ -46,9 +46,9 @@ QString messageFor(sqlite3 *db, int rc)
 QString describe(sqlite3 *db, int rc)
 {
     const QString message = messageFor(db, rc);
-    const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
-    const QString database = file && *file ? QStringLiteral("the database '%1'").arg(QString::fromLocal8Bit(file))
-                                           : QStringLiteral("the database");
+    const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString file = name ? QString::fromLocal8Bit(name) : QString();
+    const QString database = file.isEmpty() ? QStringLiteral("the database") : QStringLiteral("the database '%1'").arg(file);
     if (rc == SQLITE_READONLY_ROLLBACK)
         return QStringLiteral("A change to %1 did not finish and left its journal; only an account that may write "
                               "the file can roll it back.")
@@ -59,7 +59,7 @@ QString describe(sqlite3 *db, int rc)
             .arg(database);
     case ErrReadOnly:
         if ((rc & 0xff) == SQLITE_READONLY)
-            return QStringLiteral("Changes cannot be saved: %1 is open read-only.").arg(database);
+            return readOnlyDatabase(file).description();
         return QStringLiteral("Changes to %1 cannot be saved: %2.").arg(database, message);
     case ErrDiskFull:
         return QStringLiteral("There is not enough space on the disk of %1.").arg(database);

@@ -198,20 +198,52 @@ private slots:
         QCOMPARE(octal(journal.mode), octal(0660));
     }
 
-    // A lock file an older version made under its owner's umask (0644, the
-    // owner's own group). Another account can only read it: it browses, and
+    // A write cut off by a crash left a journal to roll back. A copy that may
+    // only read refuses the file rather than show it half written; the first
+    // copy that may write rolls it back, and from then on both read it whole.
+    void unfinishedWriteWaitsForAWriter()
+    {
+        const QString path = sharedDatabase(QStringLiteral("torn"), 02775, 0664, m_shared);
+        const QString before = labelOf(path, QStringLiteral("T2900"));
+        tearFirstPageWithJournal(path);
+        place(path + QStringLiteral("-journal"), 0, m_shared, 0664); // as the storage makes a journal
+        {
+            LockHolder reader(path, {}, password(), as(m_first, false));
+            QCOMPARE(reader.answer(), QStringLiteral("error 3027"));
+        }
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("-journal")));
+        LockHolder writer(path, {}, password(), as(m_second));
+        QCOMPARE(writer.answer(), QStringLiteral("ready"));
+        QCOMPARE(writer.command(QStringLiteral("read T2900")), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+        LockHolder reader(path, {}, password(), as(m_first, false));
+        QCOMPARE(reader.answer(), QStringLiteral("ready"));
+        QCOMPARE(reader.command(QStringLiteral("mode")), QStringLiteral("readonly"));
+        QCOMPARE(reader.command(QStringLiteral("read T2900")), before);
+    }
+
+    // A lock file an older version made under its owner's umask (the owner's
+    // own group, a narrow mode). Another account can only read it: it browses, and
     // the file is neither replaced nor removed while a copy may hold it. Its
     // owner's next start puts group and mode right in place, and from then on
     // both accounts lock and save.
+    void olderLockFileWithANarrowMode_data()
+    {
+        QTest::addColumn<int>("olderMode");
+        QTest::addRow("0644") << 0644;
+        QTest::addRow("0400, not even writable by its owner") << 0400;
+    }
+
     void olderLockFileWithANarrowMode()
     {
-        const QString path = sharedDatabase(QStringLiteral("older"), 02770, 0660, m_shared);
+        QFETCH(int, olderMode);
+        const QString path = sharedDatabase(QStringLiteral("older %1").arg(octal(mode_t(olderMode))), 02770, 0660, m_shared);
         const QString lockPath = engine::Database::lockFilePath(path);
         {
             QFile older(lockPath);
             QVERIFY(older.open(QIODevice::WriteOnly));
         }
-        place(lockPath, m_first.uid, m_first.gid, 0644);
+        place(lockPath, m_first.uid, m_first.gid, mode_t(olderMode));
         const FileState narrow = stateOf(lockPath);
 
         LockHolder reader(path, {}, password(), as(m_second));
@@ -222,7 +254,7 @@ private slots:
         QCOMPARE(reader.command(QStringLiteral("edit T2900")), QStringLiteral("error 3027"));
         const FileState untouched = stateOf(lockPath);
         QCOMPARE(untouched.inode, narrow.inode);
-        QCOMPARE(octal(untouched.mode), octal(0644));
+        QCOMPARE(octal(untouched.mode), octal(mode_t(olderMode)));
         // The reader holds the shared open lock through its read-only descriptor.
         QVERIFY(!engine::RecordLocks::tryExclusive(lockPath, nullptr));
 
