@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/Platform.h"
 #include "app/Settings.h"
+#include "app/StorageNotice.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
 #include "engine/Salvage.h"
@@ -140,5 +141,10 @@ bool Main()
     goMainForm = new frmMain;
     giToolbarCount = 0;
     goMainForm->show();
+    // Labels are read once the frame has loaded its label table.
+    if (goDatabase->readOnly())
+        platform().MsgBox(storageNoticeText(goMainForm->GetWord(QString::fromLatin1(kReadOnlyNoticeLabel)),
+                                            goDatabase->readOnlyReason()),
+                          MsgStyle::OkOnly | MsgStyle::Exclamation);
     return true;
 }

@@ -1,6 +1,8 @@
 #include "engine/Database.h"
 
 #include "engine/RecordLocks.h"
+#include "engine/SharedFiles.h"
+#include "engine/StorageVfs.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -221,9 +223,18 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
 
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
+    // What this account may not write it only browses; without record locks
+    // it cannot correct either.
+    QString readOnlyReason = sharedfiles::writeRefusal(path);
     // Before the storage touches the file, so no repair can start under us.
-    if (options.takeLock)
-        db->m_locks = std::make_unique<RecordLocks>(lockFilePath(path));
+    if (options.takeLock) {
+        db->m_locks = std::make_unique<RecordLocks>(
+            lockFilePath(path), readOnlyReason.isEmpty() ? RecordLocks::Access::Write : RecordLocks::Access::Read);
+        if (readOnlyReason.isEmpty())
+            readOnlyReason = db->m_locks->refusal();
+    }
+    db->m_readOnlyReason = readOnlyReason;
+    const int openFlags = readOnlyReason.isEmpty() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
 
     const QByteArray key = password.toUtf8();
     const QByteArray nativePath = QFile::encodeName(path);
@@ -246,7 +257,7 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
             throw unreadable(path, password);
 
         sqlite3 *handle = nullptr;
-        int rc = sqlite3_open_v2(nativePath.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+        int rc = sqlite3_open_v2(nativePath.constData(), &handle, openFlags, storageVfsName());
         if (rc != SQLITE_OK) {
             const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
             sqlite3_close_v2(handle);
@@ -274,7 +285,9 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
             try {
                 throwSqlite(nullptr, rc);
             } catch (const Error &e) {
-                throw Error(e.number(), QStringLiteral("Cannot open database '%1': %2").arg(path, message));
+                // A journal a read-only copy cannot roll back is told in words of its own.
+                throw Error(e.number(), QStringLiteral("Cannot open database '%1': %2")
+                                            .arg(path, rc == SQLITE_READONLY_ROLLBACK ? e.description() : message));
             }
         }
         db->m_db = handle;
@@ -347,7 +360,7 @@ std::unique_ptr<Database> Database::createWith(const QString &path, const QStrin
         db->m_path = path;
         if (takeLock)
             db->m_locks = std::make_unique<RecordLocks>(lockFilePath(path));
-        int rc = sqlite3_open_v2(nativePath.constData(), &db->m_db, SQLITE_OPEN_READWRITE, nullptr);
+        int rc = sqlite3_open_v2(nativePath.constData(), &db->m_db, SQLITE_OPEN_READWRITE, storageVfsName());
         if (rc != SQLITE_OK)
             throwSqlite(db->m_db, rc, QStringLiteral("Cannot create database '%1'").arg(path));
         sqlite3_extended_result_codes(db->m_db, 1);

@@ -18,7 +18,10 @@ class QueryDef;
 /// One open, password-protected database file.
 ///
 /// The file is opened shared and read-write: several copies of the program may
-/// have it open at once. Journal mode DELETE with synchronous=FULL (the file may
+/// have it open at once. A file this account may only read (the file, or the
+/// folder its journal is written in, cannot be written; or its records cannot
+/// be locked, see RecordLocks) is opened read-only instead, for browsing:
+/// readOnly() says so, and every write is refused with 3027. Journal mode DELETE with synchronous=FULL (the file may
 /// sit in a network folder, where WAL does not work) and a busy timeout, so
 /// short overlapping writes from other copies wait instead of failing.
 /// While it is open the object holds a shared lock on the side file
@@ -38,6 +41,8 @@ public:
     ///    that can be told apart from a wrong password);
     ///  - 3031 for a wrong password or a file that is not one of ours;
     ///  - 3045 while a repair holds the file;
+    ///  - 3027 when a read-only file has a journal left by a crashed writer
+    ///    (only a copy that may write can roll it back);
     ///  - 3218 when another copy keeps it busy past the busy timeout;
     ///  - 3043 / 3027 / 3000 for other failures.
     /// A first page torn by a crash while a "-journal" file exists is retried once,
@@ -75,6 +80,11 @@ public:
     /// Closes the connection, drops every record lock and the shared file lock. Idempotent.
     void close();
     bool isOpen() const { return m_db != nullptr; }
+
+    /// Opened read-only: records can be read but not corrected, added or deleted (3027).
+    bool readOnly() const { return !m_readOnlyReason.isEmpty(); }
+    /// Why the file is open read-only, as a sentence for the user; empty when it is not.
+    QString readOnlyReason() const { return m_readOnlyReason; }
 
     QString path() const { return m_path; }
     sqlite3 *handle() const { return m_db; }
@@ -117,6 +127,7 @@ private:
     static std::unique_ptr<Database> createWith(const QString &path, const QString &password, bool takeLock);
 
     QString m_path;
+    QString m_readOnlyReason;
     bool m_checked = false; // found sound at open
     sqlite3 *m_db = nullptr;
     std::unique_ptr<RecordLocks> m_locks;

@@ -45,4 +45,11 @@ private:
     QString m_description;
 };
 
+/// The refusal of any write to a database open read-only (`path`, or unnamed when empty).
+inline Error readOnlyDatabase(const QString &path)
+{
+    return Error(ErrReadOnly, QStringLiteral("Changes cannot be saved: the database%1 is open read-only.")
+                                  .arg(path.isEmpty() ? QString() : QStringLiteral(" '%1'").arg(path)));
+}
+
 } // namespace engine

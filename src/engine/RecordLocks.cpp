@@ -2,9 +2,16 @@
 
 #include "engine/Error.h"
 
+#include "engine/SharedFiles.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -12,19 +19,34 @@ namespace engine {
 namespace {
 
 constexpr off_t kOpenLockByte = 0;
+// The open lock on the database file itself, for copies without a side file.
+constexpr off_t kDatabaseGuardByte = 0;
 
-int openSideFile(const QString &path)
+QString databaseOf(const QString &lockFilePath)
 {
-    const QByteArray native = path.toLocal8Bit();
+    return lockFilePath.chopped(4); // ".lck"
+}
+
+// The repair's exclusive lock on the database file, by the descriptor of its side file.
+QMutex g_guardsMutex;
+QHash<int, int> g_guards;
+
+int openDatabaseFile(const QString &path, int access)
+{
     int fd;
     do {
-        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open(QFile::encodeName(path).constData(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
     return fd;
 }
 
-// One byte at `offset`; F_OFD_SETLK never waits. Returns 0, or errno.
-int ofdLock(int fd, short type, off_t offset)
+struct flock oneByte(short type, off_t offset)
 {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
@@ -32,11 +54,28 @@ int ofdLock(int fd, short type, off_t offset)
     fl.l_whence = SEEK_SET;
     fl.l_start = offset;
     fl.l_len = 1;
+    return fl;
+}
+
+// One byte at `offset`; F_OFD_SETLK never waits. Returns 0, or errno.
+int ofdLock(int fd, short type, off_t offset)
+{
+    struct flock fl = oneByte(type, offset);
     int rc;
     do {
         rc = ::fcntl(fd, F_OFD_SETLK, &fl);
     } while (rc < 0 && errno == EINTR);
     return rc == 0 ? 0 : errno;
+}
+
+// Whether another description holds any lock on the byte at `offset`; works
+// on a descriptor opened for reading only.
+bool heldElsewhere(int fd, off_t offset)
+{
+    struct flock fl = oneByte(F_WRLCK, offset);
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return false;
+    return fl.l_type != F_UNLCK;
 }
 
 bool isBusyErrno(int err)
@@ -50,22 +89,43 @@ bool isBusyErrno(int err)
                 QStringLiteral("Cannot use the lock file '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
 }
 
+Error inUse(const QString &databasePath)
+{
+    return Error(ErrFileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(databasePath));
+}
+
 } // namespace
 
-RecordLocks::RecordLocks(const QString &lockFilePath)
+RecordLocks::RecordLocks(const QString &lockFilePath, Access access) : m_databasePath(databaseOf(lockFilePath))
 {
-    m_fd = openSideFile(lockFilePath);
-    if (m_fd < 0)
-        throwLockFailure(lockFilePath, errno);
-    const int err = ofdLock(m_fd, F_RDLCK, kOpenLockByte);
+    const bool forWriting = access == Access::Write;
+    const sharedfiles::LockFile side = sharedfiles::openLockFile(lockFilePath, m_databasePath, forWriting);
+    if (forWriting && !side.writable) {
+        if (!sharedfiles::isRefusal(side.error))
+            throwLockFailure(lockFilePath, side.error);
+        m_refusal = sharedfiles::lockFileRefusal(lockFilePath, side.error);
+    }
+    m_canLock = forWriting && side.writable;
+    off_t openByte = kOpenLockByte;
+    m_fd = side.fd;
+    if (m_fd < 0) {
+        // No side file to read (none could be made here): the database file itself.
+        m_fd = openDatabaseFile(m_databasePath, O_RDONLY);
+        if (m_fd < 0) {
+            const int err = errno;
+            throw Error(err == EACCES || err == EPERM ? ErrReadOnly : ErrIo,
+                        QStringLiteral("Cannot open database '%1': %2")
+                            .arg(m_databasePath, QString::fromLocal8Bit(std::strerror(err))));
+        }
+        m_onDatabaseFile = true;
+        openByte = kDatabaseGuardByte;
+    }
+    const int err = ofdLock(m_fd, F_RDLCK, openByte);
     if (err != 0) {
         ::close(m_fd);
         m_fd = -1;
-        if (isBusyErrno(err)) {
-            QString databasePath = lockFilePath;
-            databasePath.chop(4);
-            throw Error(ErrFileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(databasePath));
-        }
+        if (isBusyErrno(err))
+            throw inUse(m_databasePath);
         throwLockFailure(lockFilePath, err);
     }
 }
@@ -94,6 +154,8 @@ qint64 RecordLocks::offsetOf(const QString &table, qint64 rowid)
 
 bool RecordLocks::tryLock(const QString &table, qint64 rowid, const void *owner)
 {
+    if (!m_canLock)
+        throw readOnlyDatabase(m_databasePath);
     if (m_fd < 0)
         return false;
     const QString key = table.toLower();
@@ -136,42 +198,62 @@ void RecordLocks::unlockAll(const void *owner)
 
 bool RecordLocks::isLockedElsewhere(const QString &table, qint64 rowid) const
 {
-    if (m_fd < 0)
+    if (m_fd < 0 || m_onDatabaseFile)
         return false;
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offsetOf(table, rowid);
-    fl.l_len = 1;
-    if (::fcntl(m_fd, F_OFD_GETLK, &fl) != 0)
-        return false;
-    return fl.l_type != F_UNLCK;
+    return heldElsewhere(m_fd, offsetOf(table, rowid));
 }
 
 bool RecordLocks::tryExclusive(const QString &lockFilePath, int *fdOut)
 {
-    const int fd = openSideFile(lockFilePath);
+    const QString databasePath = databaseOf(lockFilePath);
+    const int fd = sharedfiles::openLockFileForRepair(lockFilePath, databasePath);
     if (fd < 0)
         throwLockFailure(lockFilePath, errno);
-    const int err = ofdLock(fd, F_WRLCK, kOpenLockByte);
-    if (err != 0) {
+    int err = ofdLock(fd, F_WRLCK, kOpenLockByte);
+    // Readers without a side file hold the database file itself. An account
+    // that may not write that file cannot lock it either, only look.
+    int guard = -1;
+    if (err == 0) {
+        guard = openDatabaseFile(databasePath, O_RDWR);
+        if (guard >= 0) {
+            err = ofdLock(guard, F_WRLCK, kDatabaseGuardByte);
+        } else if ((guard = openDatabaseFile(databasePath, O_RDONLY)) >= 0) {
+            err = heldElsewhere(guard, kDatabaseGuardByte) ? EAGAIN : 0;
+        } else if (errno != ENOENT) {
+            err = errno;
+        }
+    }
+    if (err != 0 || !fdOut) {
         ::close(fd);
+        if (guard >= 0)
+            ::close(guard);
+        if (err == 0)
+            return true; // a probe only
         if (isBusyErrno(err))
             return false;
         throwLockFailure(lockFilePath, err);
     }
-    if (fdOut)
-        *fdOut = fd;
-    else
-        ::close(fd); // a probe only
+    *fdOut = fd;
+    if (guard >= 0) {
+        const QMutexLocker locker(&g_guardsMutex);
+        g_guards.insert(fd, guard);
+    }
     return true;
 }
 
 void RecordLocks::releaseExclusive(int fd)
 {
-    if (fd >= 0)
-        ::close(fd);
+    if (fd < 0)
+        return;
+    int guard = -1;
+    {
+        const QMutexLocker locker(&g_guardsMutex);
+        if (g_guards.contains(fd))
+            guard = g_guards.take(fd);
+    }
+    if (guard >= 0)
+        ::close(guard);
+    ::close(fd);
 }
 
 } // namespace engine

@@ -17,15 +17,39 @@ namespace engine {
 ///
 /// Locks are also tracked in-process, so two cursors of one process (two
 /// windows on the same connection) exclude each other as well.
+///
+/// Several OS accounts may share the file: see SharedFiles.h for the side
+/// file's group and mode. A copy that cannot write the side file takes no
+/// record locks (it cannot correct records; tryLock throws 3027) but still
+/// takes the shared open lock through a read-only descriptor. Where there is no
+/// side file and none can be made (a folder this account may only read), the
+/// open lock is a shared lock on byte 0 of the database file itself, which the
+/// repair takes exclusively as well: no repair can start under any reader.
+/// The storage's own locks lie far above byte 0, so the two never meet. That
+/// descriptor on the database file is closed only after the connection: closing
+/// it earlier would drop the storage's locks of this process on the file.
 class RecordLocks {
 public:
-    /// Opens (creating if needed) the side file and takes the shared open lock.
-    /// Throws Error 3045 when a repair holds the file exclusively.
-    explicit RecordLocks(const QString &lockFilePath);
+    /// What the copy means to do with the database.
+    enum class Access { Write, Read };
+
+    /// Opens the side file (for Write: opened for writing, created when
+    /// missing) and takes the shared open lock. Without write access to the
+    /// side file the copy goes on as a reader (canLock() false, refusal() says
+    /// why). Throws Error 3045 when a repair holds the file exclusively, 3043
+    /// for other failures.
+    explicit RecordLocks(const QString &lockFilePath, Access access = Access::Write);
     ~RecordLocks();
 
+    /// True when record locks can be taken (Write asked for, side file writable).
+    bool canLock() const { return m_canLock; }
+    /// Why Write was asked for and record locks still cannot be taken, as a
+    /// sentence for the user; empty otherwise.
+    QString refusal() const { return m_refusal; }
+
     /// Takes the write lock of (table, rowid) for `owner`. Returns false when
-    /// another copy, or another owner in this process, holds it.
+    /// another copy, or another owner in this process, holds it. Throws 3027
+    /// when this copy cannot lock records (see canLock).
     bool tryLock(const QString &table, qint64 rowid, const void *owner);
     /// Releases a lock taken by `owner`; no-op when not held.
     void unlock(const QString &table, qint64 rowid, const void *owner);
@@ -38,7 +62,8 @@ public:
     static qint64 offsetOf(const QString &table, qint64 rowid);
 
     /// Tries to take the whole file exclusively (no other copy has it open).
-    /// Used by the repair; returns false when any other copy holds its shared lock.
+    /// Used by the repair; returns false when any other copy holds its shared
+    /// lock, on the side file or on the database file itself.
     /// On success the lock stays held on *fdOut until releaseExclusive; with a
     /// null fdOut the call only probes and keeps nothing.
     static bool tryExclusive(const QString &lockFilePath, int *fdOut);
@@ -46,6 +71,10 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_onDatabaseFile = false; // no side file: the open lock is on the database file
+    bool m_canLock = false;
+    QString m_databasePath;
+    QString m_refusal;
     struct Held { QString table; qint64 rowid; const void *owner; };
     QList<Held> m_held;
 };

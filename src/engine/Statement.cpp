@@ -10,6 +10,8 @@ namespace {
 
 int errorNumberFor(int rc)
 {
+    if (rc == SQLITE_READONLY_DBMOVED)
+        return ErrFileNotFound;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -39,11 +41,40 @@ QString messageFor(sqlite3 *db, int rc)
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
 
+// The failures of storage a user can meet get a sentence of their own, which
+// names the file; the storage's own words are kept where they tell more.
+QString describe(sqlite3 *db, int rc)
+{
+    const QString message = messageFor(db, rc);
+    const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString file = name ? QString::fromLocal8Bit(name) : QString();
+    const QString database = file.isEmpty() ? QStringLiteral("the database") : QStringLiteral("the database '%1'").arg(file);
+    if (rc == SQLITE_READONLY_ROLLBACK)
+        return QStringLiteral("A change to %1 did not finish and left its journal; only an account that may write "
+                              "the file can roll it back.")
+            .arg(database);
+    switch (errorNumberFor(rc)) {
+    case ErrFileNotFound:
+        return QStringLiteral("The file of %1 was moved or deleted while it was open: the change could not be saved.")
+            .arg(database);
+    case ErrReadOnly:
+        if ((rc & 0xff) == SQLITE_READONLY)
+            return readOnlyDatabase(file).description();
+        return QStringLiteral("Changes to %1 cannot be saved: %2.").arg(database, message);
+    case ErrDiskFull:
+        return QStringLiteral("There is not enough space on the disk of %1.").arg(database);
+    case ErrIo:
+        return QStringLiteral("A disk or network error stopped the work on %1: %2.").arg(database, message);
+    default:
+        return message;
+    }
+}
+
 } // namespace
 
 void throwSqlite(sqlite3 *db, int rc, const QString &context)
 {
-    const QString message = messageFor(db, rc);
+    const QString message = describe(db, rc);
     throw Error(errorNumberFor(rc), context.isEmpty() ? message : context + QStringLiteral(": ") + message);
 }
 

@@ -10,10 +10,17 @@
 
 class LockHolder {
 public:
-    /// Starts the holder on `path`; extra arguments select other modes.
-    explicit LockHolder(const QString &path, const QStringList &extra = {}, const QString &pw = testsupport::password())
+    /// Starts the holder on `path`; extra arguments select other modes. With
+    /// `account` (arguments of setpriv, such as "--reuid=65534 ...") it runs as
+    /// that OS account.
+    explicit LockHolder(const QString &path, const QStringList &extra = {}, const QString &pw = testsupport::password(),
+                        const QStringList &account = {})
     {
-        m_process.start(QStringLiteral(LOCKHOLDER), QStringList{path} + extra);
+        const QStringList arguments = QStringList{path} + extra;
+        if (account.isEmpty())
+            m_process.start(QStringLiteral(LOCKHOLDER), arguments);
+        else
+            m_process.start(QStringLiteral("setpriv"), account + QStringList{QStringLiteral(LOCKHOLDER)} + arguments);
         m_started = m_process.waitForStarted(10000);
         m_process.write(pw.toUtf8() + '\n');
     }

@@ -2,7 +2,12 @@
 // the command line (the password comes on the first line of standard input, not
 // on the command line), then answers one command per line:
 //   lock T R | unlock T R | probe T R | edit KEY | set FIELD VALUE | update | close | quit
-// Each answer is one line: "ok", "busy", "locked", "free" or "error N".
+//   mode     "readonly" or "readwrite": how the file was opened
+//   read KEY the English text of label KEY, "none" when there is no such row
+//   begin    starts a write and changes every label row, leaving it open (its
+//            journal stays beside the file when the holder is then killed)
+// Each answer is one line: "ok", "busy", "locked", "free", "readonly",
+// "readwrite" or "error N".
 // With "repair N" after the path it repairs the file instead, and kills
 // itself with SIGKILL just before step N of the repair (0: never).
 #include "engine/Database.h"
@@ -84,6 +89,17 @@ int main(int argc, char **argv)
                 say(QStringLiteral("ok"));
             } else if (command == QLatin1String("update")) {
                 labels->Update();
+                say(QStringLiteral("ok"));
+            } else if (command == QLatin1String("mode")) {
+                say(db->readOnly() ? QStringLiteral("readonly") : QStringLiteral("readwrite"));
+            } else if (command == QLatin1String("read")) {
+                engine::TableRecordset table(*db, QStringLiteral("FormLabel"));
+                table.setIndex(QStringLiteral("ID"));
+                table.Seek(QStringLiteral("="), words.value(1));
+                say(table.NoMatch() ? QStringLiteral("none") : table.field(QStringLiteral("English")).toString());
+            } else if (command == QLatin1String("begin")) {
+                db->execute(QStringLiteral("BEGIN IMMEDIATE"));
+                db->execute(QStringLiteral("UPDATE FormLabel SET English = English"));
                 say(QStringLiteral("ok"));
             } else if (command == QLatin1String("close")) {
                 labels.reset();

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace testsupport;
 
 namespace {
@@ -153,6 +157,117 @@ private slots:
         auto viaRelative = engine::Database::open(relative, password());
         QVERIFY(viaLink->locks().tryLock(QStringLiteral("ZipCode"), 11, &m_owner));
         QVERIFY(!viaRelative->locks().tryLock(QStringLiteral("ZipCode"), 11, &m_owner));
+    }
+
+    // Whoever may write the database may take locks: the side file gets the
+    // database's group and read and write bits, whatever the umask; an older
+    // side file of this account is put right in place, never replaced.
+    void lockFileFollowsTheDatabase_data()
+    {
+        QTest::addColumn<int>("databaseMode");
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("olderMode"); // of a side file already there; 0: none
+        QTest::addColumn<int>("lockMode");
+        QTest::addRow("0660 under umask 077") << 0660 << 077 << 0 << 0660;
+        QTest::addRow("0666 under umask 022") << 0666 << 022 << 0 << 0666;
+        QTest::addRow("0640 under umask 000") << 0640 << 000 << 0 << 0640;
+        QTest::addRow("0600") << 0600 << 022 << 0 << 0600;
+        QTest::addRow("0440: the owner keeps writing") << 0440 << 022 << 0 << 0640;
+        QTest::addRow("older 0600 side file, 0660") << 0660 << 022 << 0600 << 0660;
+        QTest::addRow("older 0666 side file, 0640") << 0640 << 022 << 0666 << 0640;
+    }
+
+    void lockFileFollowsTheDatabase()
+    {
+        QFETCH(int, databaseMode);
+        QFETCH(int, umask);
+        QFETCH(int, olderMode);
+        QFETCH(int, lockMode);
+        QTemporaryDir dir;
+        const QString path = makeDatabase(dir.filePath(QStringLiteral("modes.mdb")), {}, {});
+        const QByteArray native = QFile::encodeName(path);
+        // Root may give any group; another account only one of its own.
+        const gid_t group = ::geteuid() == 0 ? 4242 : ::getegid();
+        QVERIFY(::chown(native.constData(), uid_t(-1), group) == 0);
+        QVERIFY(::chmod(native.constData(), mode_t(databaseMode)) == 0);
+        const QByteArray lockPath = QFile::encodeName(engine::Database::lockFilePath(path));
+        QFile::remove(QFile::decodeName(lockPath)); // the one the fixture's copy made
+        ino_t olderInode = 0;
+        if (olderMode != 0) {
+            const int fd = ::open(lockPath.constData(), O_CREAT | O_WRONLY, 0600);
+            QVERIFY(fd >= 0 && ::fchmod(fd, mode_t(olderMode)) == 0);
+            struct stat st {};
+            ::fstat(fd, &st);
+            olderInode = st.st_ino;
+            ::close(fd);
+        }
+
+        const mode_t saved = ::umask(mode_t(umask));
+        auto db = engine::Database::open(path, password());
+        ::umask(saved);
+        struct stat st {};
+        QVERIFY(::stat(lockPath.constData(), &st) == 0);
+        QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(lockMode, 8));
+        QCOMPARE(st.st_gid, group);
+        if (olderMode != 0)
+            QCOMPARE(st.st_ino, olderInode);
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".lck.")).isEmpty()); // no helper file left
+        QVERIFY(db->locks().tryLock(QStringLiteral("ZipCode"), 1, &m_owner));
+    }
+
+    // Something planted under the side file's name in a shared folder is never
+    // followed, created through, truncated or locked: the copy browses instead,
+    // saying why, and a repair refuses to start.
+    void plantedLockFileIsNeverUsed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("link to a missing file") << "missing";
+        QTest::addRow("link to a file") << "file";
+        QTest::addRow("FIFO") << "fifo";
+        QTest::addRow("folder") << "folder";
+    }
+
+    void plantedLockFileIsNeverUsed()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString path = makeDatabase(dir.filePath(QStringLiteral("shared.mdb")), {}, {});
+        const QString lockPath = engine::Database::lockFilePath(path);
+        QFile::remove(lockPath); // the one the fixture's copy made
+        const QString target = elsewhere.filePath(QStringLiteral("victim"));
+        const QByteArray victim("someone else's file\n");
+        if (kind == QLatin1String("file")) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(victim) == victim.size());
+            f.close();
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+        }
+        if (kind == QLatin1String("missing") || kind == QLatin1String("file"))
+            QVERIFY(QFile::link(target, lockPath));
+        else if (kind == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(QFile::encodeName(lockPath).constData(), 0666) == 0);
+        else
+            QVERIFY(QDir().mkdir(lockPath));
+
+        auto db = engine::Database::open(path, password());
+        QVERIFY(db->readOnly());
+        QVERIFY2(db->readOnlyReason().contains(lockPath) && db->readOnlyReason().contains(QStringLiteral("not a regular file")),
+                 qPrintable(db->readOnlyReason()));
+        QCOMPARE(errorOf([&] { db->locks().tryLock(QStringLiteral("ZipCode"), 1, &m_owner); }), int(engine::ErrReadOnly));
+        QVERIFY(errorOf([&] { engine::RecordLocks::tryExclusive(lockPath, nullptr); }) != 0);
+
+        if (kind == QLatin1String("missing"))
+            QVERIFY(!QFileInfo::exists(target));
+        if (kind == QLatin1String("file")) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), victim);
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
+            QCOMPARE(QString::number(st.st_mode & 07777, 8), QStringLiteral("600"));
+            QVERIFY(QFileInfo(lockPath).isSymLink());
+        }
     }
 
     void offsetsAreDistinctAndLeaveTheOpenByte()

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 using namespace engine;
+using testsupport::errorOf;
 using testsupport::ZipRow;
 
 namespace {
@@ -52,16 +53,6 @@ QList<ZipRow> numberedRows(int count, int width = 3)
         rows.append({QString::number(i * 10).rightJustified(width, u'0'), QStringLiteral("City%1").arg(i),
                      QStringLiteral("State%1").arg(i % 3), QStringLiteral("PO%1").arg(i), {}});
     return rows;
-}
-
-int errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Error &e) {
-        return e.number();
-    }
-    return 0;
 }
 
 // Where the cursor stands: the current code, or bof / eof / empty / none.

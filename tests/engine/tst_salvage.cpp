@@ -33,16 +33,6 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-int errorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-        return 0;
-    } catch (const engine::Error &e) {
-        return e.number();
-    }
-}
-
 QStringList schemaNames(const QString &path)
 {
     auto db = engine::Database::open(path, password());

@@ -10,20 +10,6 @@
 
 using namespace testsupport;
 
-namespace {
-
-int errorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-        return 0;
-    } catch (const engine::Error &e) {
-        return e.number();
-    }
-}
-
-} // namespace
-
 class TstTableRecordset : public QObject {
     Q_OBJECT
 

@@ -30,6 +30,8 @@ const QStringList kLabelKeys = {
     QStringLiteral("TZ003"), QStringLiteral("TZ004"), QStringLiteral("TZ005"), QStringLiteral("TZ006"),
     QStringLiteral("ER01"),  QStringLiteral("ER051"), QStringLiteral("ER02"),  QStringLiteral("ER03"),
     QStringLiteral("ER04"),  QStringLiteral("ER05"),  QStringLiteral("ER17"),  QStringLiteral("ER30"),
+    QStringLiteral("ER50"),  QStringLiteral("ER51"),  QStringLiteral("ER52"),  QStringLiteral("ER53"),
+    QStringLiteral("ER54"),
 };
 
 QByteArray fileBytes(const QString &path)

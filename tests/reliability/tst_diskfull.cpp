@@ -19,17 +19,6 @@ using namespace testsupport;
 
 namespace {
 
-int errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const engine::Error &e) {
-        qInfo("error %d: %s", e.number(), qPrintable(e.description()));
-        return e.number();
-    }
-    return 0;
-}
-
 // Fills the disk of `folder` with one file; returns its path.
 QString fillDisk(const QString &folder)
 {
@@ -108,8 +97,11 @@ private slots:
             rs->Edit();
         }
         rs->setField(QStringLiteral("Note"), big);
-        const int error = errorOf([&] { rs->Update(); });
+        QString description;
+        const int error = errorOf([&] { rs->Update(); }, &description);
+        qInfo("error %d: %s", error, qPrintable(description));
         QCOMPARE(error, int(engine::ErrDiskFull));
+        QVERIFY2(description.contains(QStringLiteral("not enough space")) && description.contains(path), qPrintable(description));
 
         // Nothing half written: another copy sees a whole file with the old rows.
         {

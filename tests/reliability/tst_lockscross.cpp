@@ -20,20 +20,6 @@
 
 using namespace testsupport;
 
-namespace {
-
-int errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const engine::Error &e) {
-        return e.number();
-    }
-    return 0;
-}
-
-} // namespace
-
 class TstLocksCross : public QObject {
     Q_OBJECT
 

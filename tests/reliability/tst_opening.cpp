@@ -54,39 +54,6 @@ QList<ZipRow> rows(int count)
     return result;
 }
 
-quint32 be32(const QByteArray &b, int at)
-{
-    return (quint32(quint8(b[at])) << 24) | (quint32(quint8(b[at + 1])) << 16) | (quint32(quint8(b[at + 2])) << 8)
-           | quint32(quint8(b[at + 3]));
-}
-
-// A commit cut off by a crash: the first page half written and the journal
-// that the storage itself wrote before it, completed with the magic number and
-// record count that it writes only when it syncs the journal at commit.
-void tearFirstPageWithJournal(const QString &path)
-{
-    const QString journal = path + QStringLiteral("-journal");
-    QByteArray bytes;
-    {
-        auto db = engine::Database::open(path, password());
-        engine::WriteTransaction tx(*db);
-        db->execute(QStringLiteral("UPDATE ZipCodeE SET Note = 'changed' WHERE rowid <= 60"));
-        db->setUserVersion(99);
-        bytes = contents(journal);
-    } // rolled back
-    const quint32 sector = be32(bytes, 20);
-    const quint32 records = quint32((bytes.size() - sector) / (kPageSize + 8));
-    bytes.replace(0, 8, QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
-    for (int i = 0; i < 4; ++i)
-        bytes[8 + i] = char(records >> (24 - 8 * i));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        qFatal("cannot open %s", qPrintable(path));
-    f.write(QByteArray(kPageSize / 2, '\0'));
-    f.close();
-    writeFile(journal, bytes);
-}
-
 } // namespace
 
 class TstOpening : public QObject {

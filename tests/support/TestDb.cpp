@@ -2,6 +2,7 @@
 
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
+#include "engine/Error.h"
 #include "engine/Schema.h"
 
 #include <QFile>
@@ -16,6 +17,18 @@ namespace testsupport {
 QString password()
 {
     return QString::fromUtf8(engine::kDefaultPasswordUtf8);
+}
+
+int errorOf(const std::function<void()> &action, QString *description)
+{
+    try {
+        action();
+    } catch (const engine::Error &e) {
+        if (description)
+            *description = e.description();
+        return e.number();
+    }
+    return 0;
 }
 
 QList<LabelRow> shippedLabels()
@@ -260,6 +273,33 @@ void damagePage(const QString &path, int page, int offset, int count)
         junk[i] = char(0xA5 ^ (i * 37));
     file.write(junk);
     file.close();
+}
+
+void tearFirstPageWithJournal(const QString &path)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    QByteArray bytes;
+    {
+        auto db = engine::Database::open(path, password());
+        engine::WriteTransaction tx(*db);
+        db->execute(QStringLiteral("UPDATE ZipCodeE SET Note = 'changed' WHERE rowid <= 60"));
+        db->setUserVersion(99);
+        QFile f(journal);
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+    } // rolled back
+    const quint32 sector = be32(bytes, 20);
+    const quint32 records = quint32((bytes.size() - sector) / (kPageSize + 8));
+    bytes.replace(0, 8, QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
+    for (int i = 0; i < 4; ++i)
+        bytes[8 + i] = char(records >> (24 - 8 * i));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || f.write(QByteArray(kPageSize / 2, '\0')) != kPageSize / 2)
+        qFatal("cannot tear %s", qPrintable(path));
+    f.close();
+    QFile j(journal);
+    if (!j.open(QIODevice::WriteOnly | QIODevice::Truncate) || j.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(journal));
 }
 
 } // namespace testsupport

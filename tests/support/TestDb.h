@@ -4,10 +4,16 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace testsupport {
 
 /// The default database password (the same default the program uses).
 QString password();
+
+/// The number of the engine Error that `action` throws (its description into
+/// `description` when given); 0 when it throws none.
+int errorOf(const std::function<void()> &action, QString *description = nullptr);
 
 /// One postal-code row; a null QVariant stores NULL.
 struct ZipRow {
@@ -65,5 +71,11 @@ QList<qint64> rowidsUnder(const QList<PageInfo> &map, int page);
 
 /// Overwrites `count` bytes at `offset` inside page `page` with a fixed pattern.
 void damagePage(const QString &path, int page, int offset = 400, int count = 64);
+
+/// A commit cut off by a crash: the first page of `path` half written and the
+/// journal that the storage itself wrote before it, completed with the magic
+/// number and record count that it writes only when it syncs the journal at
+/// commit. Opening the file rolls the journal back to the file as it was.
+void tearFirstPageWithJournal(const QString &path);
 
 } // namespace testsupport

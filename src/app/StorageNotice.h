@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace engine {
+class Error;
+} // namespace engine
+
+/// Label keys of the notices about the database file that a user may meet.
+/// Each notice is the label's text in the current language with the engine's
+/// description beside it (storageNoticeText).
+
+/// Said once at start when the database was opened read-only (it can be
+/// browsed, but changes cannot be saved); the description says why.
+inline constexpr char kReadOnlyNoticeLabel[] = "ER50";
+
+/// The label key for the class of a storage failure:
+///  - "ER51" the file is read-only (3027),
+///  - "ER52" the disk is full (3026),
+///  - "ER53" a disk or network error (3043),
+///  - "ER54" the database file was moved or deleted (3024);
+/// empty for every other error, which has no notice of its own.
+QString storageFailureLabel(const engine::Error &error);
+
+/// The text of a notice: the label's text, then the engine's description on a line of its own.
+QString storageNoticeText(const QString &labelText, const QString &description);

@@ -1,0 +1,56 @@
+// Which notice a failure of the database file gets: one label per class of
+// failure, each with a text in both languages.
+#include "app/StorageNotice.h"
+#include "engine/Error.h"
+#include "support/TestDb.h"
+
+#include <QtTest>
+
+using namespace testsupport;
+
+class TstStorageNotice : public QObject {
+    Q_OBJECT
+
+private slots:
+    void labelOfEachFailure_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("label");
+        QTest::addRow("read-only") << int(engine::ErrReadOnly) << "ER51";
+        QTest::addRow("disk full") << int(engine::ErrDiskFull) << "ER52";
+        QTest::addRow("disk or network error") << int(engine::ErrIo) << "ER53";
+        QTest::addRow("file moved or deleted") << int(engine::ErrFileNotFound) << "ER54";
+        QTest::addRow("record locked") << int(engine::ErrRecordLocked) << "";
+        QTest::addRow("damaged") << int(engine::ErrDatabaseDamaged) << "";
+        QTest::addRow("busy") << int(engine::ErrBusy) << "";
+        QTest::addRow("in use by a repair") << int(engine::ErrFileInUse) << "";
+        QTest::addRow("other") << int(engine::ErrInternal) << "";
+    }
+
+    void labelOfEachFailure()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, label);
+        QCOMPARE(storageFailureLabel(engine::Error(error, QStringLiteral("description"))), label);
+    }
+
+    // Every notice key has a text in both languages, each its own.
+    void everyNoticeHasBothTexts()
+    {
+        const QStringList keys = {QString::fromLatin1(kReadOnlyNoticeLabel), QStringLiteral("ER51"), QStringLiteral("ER52"),
+                                  QStringLiteral("ER53"), QStringLiteral("ER54")};
+        QSet<QString> texts;
+        for (const QString &key : keys) {
+            const QList<LabelRow> labels = shippedLabels();
+            const auto row = std::find_if(labels.begin(), labels.end(), [&](const LabelRow &r) { return r.id == key; });
+            QVERIFY2(row != labels.end(), qPrintable(key));
+            QVERIFY2(!row->english.trimmed().isEmpty() && !row->other.trimmed().isEmpty() && row->english != row->other,
+                     qPrintable(key));
+            texts << row->english << row->other;
+        }
+        QCOMPARE(texts.size(), keys.size() * 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstStorageNotice)
+#include "tst_storagenotice.moc"
