@@ -22,3 +22,11 @@ QString storageNoticeText(const QString &labelText, const QString &description)
 {
     return labelText + QLatin1Char('\r') + description;
 }
+
+QString failureText(const engine::Error &error, const std::function<QString(const QString &key)> &word)
+{
+    const QString key = storageFailureLabel(error);
+    if (key.isEmpty() || !word)
+        return error.description();
+    return storageNoticeText(word(key), error.description());
+}

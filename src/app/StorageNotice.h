@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace engine {
 class Error;
 } // namespace engine
@@ -24,3 +26,9 @@ QString storageFailureLabel(const engine::Error &error);
 
 /// The text of a notice: the label's text, then the engine's description on a line of its own.
 QString storageNoticeText(const QString &labelText, const QString &description);
+
+/// What a window shows for a failed operation: for a storage failure its
+/// notice (the label's text in the current language, looked up through
+/// `word`, with the description beside it), for any other error the engine's
+/// description alone.
+QString failureText(const engine::Error &error, const std::function<QString(const QString &key)> &word);

@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 
+namespace engine {
+class Error;
+}
+
 class BannerPicture;
 class LabelTable;
 class QKeyEvent;
@@ -110,6 +114,8 @@ private:
     void NextOtherBanner();
     void NextEnglishBanner();
     void switchLanguage(const QString &code);
+    /// A failed write of a setting row: its notice in the current language.
+    void showFailure(const engine::Error &error);
     bool isRecordShortcut(const QKeyEvent *key) const;
     void keepRecordShortcuts(QMdiSubWindow *sub) const;
 

@@ -4,11 +4,17 @@
 
 #include "app/Globals.h"
 #include "app/Platform.h"
+#include "app/StorageNotice.h"
 #include "engine/Error.h"
 #include "labels/LabelTable.h"
 #include "mainwindow/RecordChild.h"
 
 #include <QAction>
+
+void frmMain::showFailure(const engine::Error &error)
+{
+    platform().MsgBox(failureText(error, [this](const QString &key) { return GetWord(key); }));
+}
 
 void frmMain::mnuFileLanguageEnglish_Click()
 {
@@ -28,13 +34,17 @@ void frmMain::switchLanguage(const QString &code)
         return;
     const QString previous = gcLanguage;
     gcLanguage = code;
-    try {
-        m_labels->storeLanguage(code);
-    } catch (const engine::Error &error) {
-        // Nothing has changed on screen yet: keep the language the window shows.
-        gcLanguage = previous;
-        platform().MsgBox(error.description());
-        return;
+    // A database this copy may not write keeps its stored language; the
+    // switch holds for this run (the notice at start said changes are not saved).
+    if (!goDatabase || !goDatabase->readOnly()) {
+        try {
+            m_labels->storeLanguage(code);
+        } catch (const engine::Error &error) {
+            // Nothing has changed on screen yet: keep the language the window shows.
+            gcLanguage = previous;
+            showFailure(error);
+            return;
+        }
     }
 
     const bool english = code == QLatin1String("E");
@@ -65,13 +75,15 @@ void frmMain::mnuDefaultFonts_Click()
     const QFont previous = mvFont;
     mvFont.setFamily(face);
     mvFont.setPointSizeF(size);
-    try {
-        m_labels->storeFont(face, size);
-    } catch (const engine::Error &error) {
-        // Nothing has changed on screen yet: keep the font the window shows.
-        mvFont = previous;
-        platform().MsgBox(error.description());
-        return;
+    if (!goDatabase || !goDatabase->readOnly()) {
+        try {
+            m_labels->storeFont(face, size);
+        } catch (const engine::Error &error) {
+            // Nothing has changed on screen yet: keep the font the window shows.
+            mvFont = previous;
+            showFailure(error);
+            return;
+        }
     }
     MenuLabel();
     if (RecordChild *child = activeRecordChild())

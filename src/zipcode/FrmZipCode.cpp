@@ -128,9 +128,11 @@ void FrmZipCode::Form_Load()
     m_commands->mbChangedFlag = false;
     m_commands->mbEditFlag = false;
     m_commands->mbAddNewFlag = false;
-    m_commands->mbAllowAddNewFlag = true;
-    m_commands->mbAllowDeleteFlag = true;
-    m_commands->mbAllowEditFlag = true;
+    // A database this copy may not write is browsed: the commands that write stay off.
+    const bool writable = goDatabase && !goDatabase->readOnly();
+    m_commands->mbAllowAddNewFlag = writable;
+    m_commands->mbAllowDeleteFlag = writable;
+    m_commands->mbAllowEditFlag = writable;
     m_commands->mbToolbar = true;
     LoadData();
     platform().SetBusyPointer(false);
@@ -433,9 +435,10 @@ void FrmZipCode::Form_Unload()
 
 void FrmZipCode::reportFailure(const std::exception &error)
 {
-    const auto *engineError = dynamic_cast<const engine::Error *>(&error);
-    platform().MsgBox(engineError ? engineError->description() : QString::fromUtf8(error.what()),
-                      MsgStyle::OkOnly);
+    if (const auto *engineError = dynamic_cast<const engine::Error *>(&error))
+        RecordCommands::showFailure(*engineError);
+    else
+        platform().MsgBox(QString::fromUtf8(error.what()), MsgStyle::OkOnly);
 }
 
 // ---- Record-command protocol ------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/Platform.h"
+#include "app/StorageNotice.h"
 #include "engine/Criteria.h"
 #include "engine/Error.h"
 #include "mainwindow/frmMain.h"
@@ -21,6 +22,12 @@ void RecordCommands::refresh(bool atFirst, bool atLast)
 QString RecordCommands::word(const char *id)
 {
     return goMainForm ? goMainForm->GetWord(QString::fromLatin1(id)) : QStringLiteral(" ");
+}
+
+void RecordCommands::showFailure(const engine::Error &error)
+{
+    const QString text = failureText(error, [](const QString &key) { return word(key.toLatin1().constData()); });
+    platform().MsgBox(text, MsgStyle::OkOnly);
 }
 
 bool RecordCommands::holdsRecords() const
@@ -93,7 +100,7 @@ void RecordCommands::moveToEnd(bool first)
         }
         RestoreDataFields();
     } catch (const engine::Error &error) {
-        platform().MsgBox(error.description(), MsgStyle::OkOnly);
+        showFailure(error);
     }
 }
 
@@ -114,7 +121,7 @@ void RecordCommands::move(void (engine::Recordset::*step)(), bool (engine::Recor
         }
         RestoreDataFields();
     } catch (const engine::Error &error) {
-        platform().MsgBox(error.description(), MsgStyle::OkOnly);
+        showFailure(error);
     }
 }
 
@@ -209,7 +216,7 @@ void RecordCommands::tbrSave()
         refresh(false, false);
     } catch (const engine::Error &error) {
         platform().SetBusyPointer(false);
-        platform().MsgBox(error.description(), MsgStyle::OkOnly);
+        showFailure(error);
         if (error.number() == engine::ErrActionCancelled)
             platform().MsgBox(word("ER03"), MsgStyle::Critical);
     }
@@ -285,7 +292,7 @@ void RecordCommands::tbrDelete()
                 platform().MsgBox(word("ER30"), MsgStyle::OkOnly);
             } else if (error.number() != engine::ErrRecordDeleted) {
                 deleted = false;
-                platform().MsgBox(error.description(), MsgStyle::OkOnly);
+                showFailure(error);
             }
         }
         if (deleted) {

@@ -76,6 +76,10 @@ public:
     void leaveAddingBeforeMove();
     /// The text of label `id` in the current language (" " without a frame).
     static QString word(const char *id);
+    /// Shows a failed operation: a storage failure (read-only, disk full, disk
+    /// error, file gone) with its notice in the current language, any other
+    /// error with the engine's description.
+    static void showFailure(const engine::Error &error);
 
     /// The record cursor of Data1; null while none is open.
     engine::Recordset *cursor() const { return m_data1.recordset(); }

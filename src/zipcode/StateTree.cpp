@@ -5,6 +5,7 @@
 #include "app/Twips.h"
 #include "engine/Error.h"
 #include "resources/Resources.h"
+#include "zipcode/RecordCommands.h"
 #include "zipcode/RecordStore.h"
 #include "zipcode/ThaiCollator.h"
 
@@ -267,7 +268,7 @@ void StateTree::tvwDB_NodeClick(QTreeWidgetItem *node)
             LoadStateRows(node, node->data(0, KeyRole).toString());
         } catch (const engine::Error &error) {
             m_prgLoad->hide();
-            platform().MsgBox(error.description(), MsgStyle::OkOnly);
+            RecordCommands::showFailure(error);
         }
     }
     node->sortChildren(0, Qt::AscendingOrder);

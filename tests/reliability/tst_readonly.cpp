@@ -15,6 +15,7 @@
 #include "support/TestDb.h"
 #include "zipcode/FrmZipCode.h"
 
+#include <QAction>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -146,6 +147,18 @@ private slots:
         auto *child = dynamic_cast<FrmZipCode *>(goMainForm->activeRecordChild());
         QVERIFY(child && child->Data1().recordset());
         QCOMPARE(child->Data1().recordset()->field(QStringLiteral("ZipCode")).toString(), QStringLiteral("10100"));
+        // The commands that write are off; moving is not.
+        for (const char *name : {"tbrNew", "tbrCorrect", "tbrDelete", "mnuRecordNew", "mnuRecordCorrect"}) {
+            auto *command = goMainForm->findChild<QAction *>(QString::fromLatin1(name));
+            QVERIFY2(command && !command->isEnabled(), name);
+        }
+        QVERIFY(goMainForm->findChild<QAction *>(QStringLiteral("tbrNext"))->isEnabled());
+        // The other language is shown for this run, with nothing to complain about.
+        goMainForm->findChild<QAction *>(english ? QStringLiteral("mnuFileLanguageOther")
+                                                 : QStringLiteral("mnuFileLanguageEnglish"))
+            ->trigger();
+        QCOMPARE(gcLanguage, english ? QStringLiteral("O") : QStringLiteral("E"));
+        QCOMPARE(child->windowTitle(), labelText(QStringLiteral("T2900"), !english));
 
         QVERIFY(goMainForm->close());
         delete goMainForm;

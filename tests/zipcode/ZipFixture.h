@@ -28,7 +28,8 @@ inline QList<LabelRow> zipLabels()
     QList<LabelRow> rows;
     for (const char *key : {"T2900", "FZ001", "FZ002", "FZ003", "FZ004", "FZ005", "FZ006", "HZ001", "HZ002",
                             "HZ003", "HZ004", "HZ005", "HZ006", "HZ007", "TZ001", "TZ002", "TZ003", "TZ004",
-                            "TZ005", "TZ006", "ER01", "ER051", "ER02", "ER03", "ER04", "ER05", "ER30"}) {
+                            "TZ005", "TZ006", "ER01", "ER051", "ER02", "ER03", "ER04", "ER05", "ER30", "ER50",
+                            "ER51", "ER52", "ER53", "ER54"}) {
         const QString id = QString::fromLatin1(key);
         rows.append({id, QStringLiteral("en-") + id, QStringLiteral("th-") + id, {}});
     }

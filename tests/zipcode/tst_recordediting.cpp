@@ -6,6 +6,7 @@
 #include "zipcode/RecordCommands.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -98,6 +99,8 @@ private slots:
     void everyWayOfClosingAsksFirst();
     void recordShortcutsAndEditingKeys_data();
     void recordShortcutsAndEditingKeys();
+    void storageFailureSaidInTheLanguageShown_data();
+    void storageFailureSaidInTheLanguageShown();
 };
 
 void TestRecordEditing::editingStateTable_data()
@@ -684,6 +687,36 @@ void TestRecordEditing::recordShortcutsAndEditingKeys()
     QCOMPARE(edit->hasSelectedText() && edit->selectedText() == before, allSelected);
     if (place == u"search")
         QCOMPARE(edit->text(), before);
+}
+
+void TestRecordEditing::storageFailureSaidInTheLanguageShown_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << u"E"_qs;
+    QTest::newRow("Thai") << u"O"_qs;
+}
+
+void TestRecordEditing::storageFailureSaidInTheLanguageShown()
+{
+    QFETCH(QString, language);
+    ZipFixture fx(editRows(), editRows(), language);
+    FrmZipCode *w = fx.open();
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    tabInto(w, 1);
+    typeKeys(u"Typed City"_qs);
+    // The file goes away under the open program.
+    QVERIFY(QFile::remove(fx.dbPath));
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+
+    QCOMPARE(fx.platform.messages.size(), 1);
+    const QStringList lines = fx.platform.messages.first().prompt.split(u'\r');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.first(), (language == u"E" ? u"en-"_qs : u"th-"_qs) + u"ER54"_qs);
+    QVERIFY2(lines.last().contains(fx.dbPath), qPrintable(lines.last()));
+    // Nothing typed is lost: the correction stays open.
+    QCOMPARE(editingState(w), u"Correcting"_qs);
+    QCOMPARE(fieldText(w, 1), u"Typed City"_qs);
 }
 
 QTEST_MAIN(TestRecordEditing)
