@@ -63,7 +63,7 @@ mkdir "$WORK/unpacked"
 dpkg-deb -x "$DEB" "$WORK/unpacked"
 check "desktop-file-validate" desktop-file-validate "$WORK/unpacked/usr/share/applications/velmora.desktop"
 check "appstreamcli validate" appstreamcli validate --no-net --pedantic \
-    "$WORK/unpacked/usr/share/metainfo/th.co.kestrinaccounting.Velmora.metainfo.xml"
+    "$WORK/unpacked/usr/share/metainfo/th.co.kestrinaccounting.velmora.metainfo.xml"
 
 echo "== 2. apt resolves the dependencies"
 check "apt-get install --simulate" bash -c \
@@ -73,17 +73,17 @@ echo "== 3. install ($MODE)"
 if [ "$MODE" = --system ]; then
     R=""
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 "$DEB" >/dev/null
-    query() { dpkg-query "$@"; }
 else
     R="$WORK/root"
     mkdir -p "$R/var/lib/dpkg/info" "$R/var/lib/dpkg/updates"
     touch "$R/var/lib/dpkg/status" "$R/var/lib/dpkg/available"
     # The libraries and fonts are the machine's; only the package's own files go in.
-    dpkg --root="$R" --force-depends --force-script-chrootless -i "$DEB" >/dev/null
-    query() { dpkg-query --admindir="$R/var/lib/dpkg" "$@"; }
+    dpkg --root="$R" --force-depends --force-script-chrootless -i "$DEB" >"$WORK/dpkg.log" 2>&1
 fi
-check "installed" bash -c "dpkg-query --admindir='$R/var/lib/dpkg' -W -f='\${Status}' velmora | grep -q 'install ok installed'"
-query -L velmora >"$WORK/files.txt"
+query() { dpkg-query --admindir="$R/var/lib/dpkg" "$@"; }
+installed() { query -W -f='${Status}' velmora 2>/dev/null | grep -q 'ok installed'; }
+check "installed" installed
+query -L velmora >"$WORK/files.txt" || true
 
 SIZES=(16 24 32 48 64 128 256)
 EXPECTED=(/usr/bin/velmora
@@ -91,10 +91,11 @@ EXPECTED=(/usr/bin/velmora
           /usr/share/velmora/HELP/Velmora.html
           /usr/share/velmora/HELP/VelmoraE.html
           /usr/share/applications/velmora.desktop
-          /usr/share/metainfo/th.co.kestrinaccounting.Velmora.metainfo.xml
+          /usr/share/metainfo/th.co.kestrinaccounting.velmora.metainfo.xml
           /usr/share/man/man1/velmora.1.gz
           /usr/share/doc/velmora/copyright
           /usr/share/doc/velmora/changelog.gz
+          /usr/share/lintian/overrides/velmora
           /usr/share/icons/hicolor/scalable/apps/velmora.svg)
 for size in "${SIZES[@]}"; do EXPECTED+=("/usr/share/icons/hicolor/${size}x${size}/apps/velmora.png"); done
 
@@ -124,7 +125,7 @@ check "the manual page reads cleanly" manual_reads_cleanly
 
 PROGRAM="$R/usr/bin/velmora"
 check "velmora --version" bash -c "[ \"\$(env -u DISPLAY '$PROGRAM' --version)\" = 'Velmora 1.5.0' ]"
-env -u DISPLAY HOME="$WORK" "$PROGRAM" --help >"$WORK/help.txt"
+env -u DISPLAY HOME="$WORK" "$PROGRAM" --help >"$WORK/help.txt" || true
 check "velmora --help tells the installed layout" \
     grep -q "This copy is installed. The shipped database is $R/usr/share/velmora/DATA/Velmora.mdb" "$WORK/help.txt"
 check "velmora --bad ends with status 2" bash -c \
@@ -149,7 +150,7 @@ as_nobody() {
 }
 as_nobody dex --wait "$R/usr/share/applications/velmora.desktop" >"$WORK/program.log" 2>&1 &
 DEX=$!
-WINDOW="$(timeout 60 xdotool search --sync --onlyvisible --class '^Velmora$' 2>/dev/null | head -n 1)"
+WINDOW="$(timeout 60 xdotool search --sync --onlyvisible --class '^Velmora$' 2>/dev/null | head -n 1 || true)"
 check "its window opens" test -n "$WINDOW"
 check "the window's class is the entry's StartupWMClass" bash -c \
     "xprop -id '$WINDOW' WM_CLASS | grep -qx 'WM_CLASS(STRING) = \"velmora\", \"Velmora\"'"
@@ -160,7 +161,7 @@ sleep 3
 if [ -n "${SHOT:-}" ] && command -v import >/dev/null; then
     import -window root "$SHOT" && echo "screenshot: $SHOT"
 fi
-[ -n "$WINDOW" ] && wmctrl -i -c "$WINDOW"
+[ -z "$WINDOW" ] || wmctrl -i -c "$WINDOW"
 for _ in $(seq 300); do kill -0 "$DEX" 2>/dev/null || break; sleep 0.1; done
 check "closing the window ends the program" bash -c "! kill -0 $DEX 2>/dev/null"
 wait "$DEX" 2>/dev/null || true
@@ -171,7 +172,7 @@ sed 's/^/  program: /' "$WORK/program.log"
 SECOND_HOME="$WORK/home-root"
 mkdir -m 700 "$SECOND_HOME"
 env -i HOME="$SECOND_HOME" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen VELMORA_BENCH_EXIT_AFTER_PAINT=1 \
-    "$PROGRAM" >"$WORK/second.log" 2>&1
+    "$PROGRAM" >"$WORK/second.log" 2>&1 || true
 check "a second account gets its own copy" bash -c \
     "grep -q first-paint '$WORK/second.log' && [ \"\$(stat -c '%U %a' '$SECOND_HOME/.local/share/Velmora/Velmora.mdb')\" = 'root 600' ]"
 check "the installed files are as shipped" bash -c "dpkg --root='${R:-/}' --verify velmora"
@@ -184,7 +185,8 @@ if [ "$MODE" = --system ]; then
 else
     dpkg --root="$R" --force-script-chrootless -r velmora >/dev/null
 fi
-check "removed" bash -c "! dpkg-query --admindir='${R}/var/lib/dpkg' -W -f='\${Status}' velmora 2>/dev/null | grep -q 'ok installed'"
+not_installed() { ! installed; }
+check "removed" not_installed
 left=()
 while read -r path; do
     [ "$path" = /. ] && continue
