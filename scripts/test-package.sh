@@ -191,8 +191,8 @@ left=()
 while read -r path; do
     [ "$path" = /. ] && continue
     if [ -d "$R$path" ]; then
-        # A folder stays only while other packages' files are in it.
-        [ -n "$(ls -A "$R$path")" ] || left+=("$path")
+        # A folder may stay while it holds other files or another package owns it.
+        [ -n "$(ls -A "$R$path")" ] || query -S "$path" >/dev/null 2>&1 || left+=("$path")
     elif [ -e "$R$path" ] || [ -L "$R$path" ]; then
         left+=("$path")
     fi

@@ -44,15 +44,6 @@ void searchBy(FrmZipCode *w, int option)
     QVERIFY(w->recordForm()->Option1(option)->isChecked());
 }
 
-// Types `value` into the search box and clicks the search button.
-void search(FrmZipCode *w, const QString &value)
-{
-    QTest::mouseClick(w->recordForm()->Text1(), Qt::LeftButton);
-    typeOver(value);
-    QCOMPARE(w->recordForm()->Text1()->text(), value);
-    QTest::mouseClick(w->recordForm()->Command1(), Qt::LeftButton);
-}
-
 // Types `code` into the code field and presses Enter.
 void lookUp(FrmZipCode *w, const QString &code)
 {
