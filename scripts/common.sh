@@ -6,6 +6,12 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(build-essential cmake pkg-config qt6-base-dev libsqlcipher-dev sqlcipher
           libgl1-mesa-dev fonts-thai-tlwg xvfb xauth)
 
+# What building and checking the Debian package needs (package.sh, test-package.sh):
+# the packaging tools and checkers, the program's own run-time dependencies,
+# and a desktop under Xvfb to start the installed program from its menu entry.
+PACKAGE_TOOLS=(dpkg-dev lintian desktop-file-utils appstream xdg-utils qt6-qpa-plugins
+               dex openbox wmctrl xdotool x11-utils xvfb)
+
 install_missing() {
     local missing=()
     for p in "${PACKAGES[@]}" "$@"; do

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless.
+# Installs what is missing, builds, and runs every test headless; with no
+# arguments also the Debian package's test (test-package.sh, as root).
+# Arguments go to ctest (e.g. -R tst_startup).
 source "$(dirname "$0")/common.sh"
 install_missing
 build "$ROOT/build"
+status=0
+if [ $# -eq 0 ]; then
+    "$ROOT/scripts/test-package.sh" || status=1
+fi
 export QT_QPA_PLATFORM=offscreen
 cd "$ROOT/build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "$(nproc)" "$@" || status=1
+exit $status

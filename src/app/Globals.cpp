@@ -1,6 +1,6 @@
 #include "app/Globals.h"
 
-#include <QCoreApplication>
+#include "app/InstallLayout.h"
 
 QString gcDatabasePath;
 QString gcPassword;
@@ -20,7 +20,7 @@ QString &programFolderOverride()
 QString ProgramFolder()
 {
     const QString &chosen = programFolderOverride();
-    return (chosen.isEmpty() ? QCoreApplication::applicationDirPath() : chosen).trimmed();
+    return (chosen.isEmpty() ? InstallLayout::current().programFolder() : chosen).trimmed();
 }
 
 void SetProgramFolder(const QString &folder)

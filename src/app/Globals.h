@@ -15,8 +15,10 @@ extern frmMain *goMainForm;                          ///< the one main window
 extern qint16 giToolbarCount;                        ///< open child windows that take record commands
 extern QString gcLanguage;                           ///< "E" English; anything else the other language (Thai)
 
-/// The program's folder (where the executable lives), with surrounding blanks removed.
+/// The program's folder, holding DATA/ and HELP/: where the executable lives, or
+/// the shipped files' folder of an installed program (InstallLayout); with
+/// surrounding blanks removed.
 QString ProgramFolder();
 /// Replaces the program folder (tests run the program from a temporary one);
-/// an empty value goes back to the executable's folder.
+/// an empty value goes back to the folder of the installation.
 void SetProgramFolder(const QString &folder);

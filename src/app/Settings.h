@@ -7,4 +7,12 @@
 
 /// The setting `key`, or `defaultValue` when it is absent or unreadable.
 QString GetSetting(const QString &key, const QString &defaultValue = {});
+/// Writes the setting `key`; a key set for this run only keeps the new value
+/// in memory and leaves the stored one as it is.
 void SaveSetting(const QString &key, const QString &value);
+
+/// Gives `key` the value `value` for the rest of this run (the command line's
+/// choices): GetSetting returns it, and nothing of it is ever stored.
+void SetSettingForThisRun(const QString &key, const QString &value);
+/// Ends every value set for this run; the stored settings apply again.
+void ClearSettingsForThisRun();

@@ -1,9 +1,11 @@
 #include "app/StartUp.h"
 
 #include "app/Globals.h"
+#include "app/InstallLayout.h"
 #include "app/Platform.h"
 #include "app/Settings.h"
 #include "app/StorageNotice.h"
+#include "app/UserDatabase.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
 #include "engine/Salvage.h"
@@ -67,7 +69,15 @@ private:
 
 QString DefaultDatabasePath()
 {
-    return ProgramFolder() + QStringLiteral("/DATA/Velmora.mdb");
+    const QString shipped = ProgramFolder() + QStringLiteral("/DATA/Velmora.mdb");
+    if (!InstallLayout::current().installed())
+        return shipped;
+    // Nobody may write the installed file: each user opens their own copy.
+    const QString copy = UserDatabase::path();
+    QString error;
+    if (!UserDatabase::provide(shipped, copy, &error))
+        qWarning("velmora: %s", qUtf8Printable(error));
+    return copy;
 }
 
 void RememberCheckedDatabase()

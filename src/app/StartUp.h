@@ -17,7 +17,8 @@ bool Main();
 /// description and returns false.
 bool OpenDatabaseFile();
 
-/// ProgramFolder() + "/DATA/Velmora.mdb".
+/// ProgramFolder() + "/DATA/Velmora.mdb"; for an installed program the user's
+/// own copy of that file (UserDatabase::path()), made first when it is missing.
 QString DefaultDatabasePath();
 
 /// Keeps the open database's checked stamp in the setting "CheckedDatabase"

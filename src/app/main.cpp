@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Globals.h"
 #include "app/Platform.h"
 #include "app/StartUp.h"
@@ -47,9 +48,22 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // Read before the application object: --help, --version and a bad
+    // argument end here, with no display needed and no window shown.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine(arguments);
+    if (commandLine.action() != CommandLine::Action::Run)
+        return commandLine.finish();
+
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    // The desktop entry velmora.desktop names this program (its icon, its
+    // window class Velmora).
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    commandLine.apply();
     if (qEnvironmentVariableIntValue("VELMORA_BENCH_EXIT_AFTER_PAINT") == 1)
         app.installEventFilter(new FirstPaintExit(&app));
 

@@ -10,6 +10,12 @@ const QString kIndex = QStringLiteral("ID");
 const QString kEnglish = QStringLiteral("English");
 const QString kOther = QStringLiteral("Other");
 const QString kFontSize = QStringLiteral("FontSize");
+
+QString &languageForThisRun()
+{
+    static QString code;
+    return code;
+}
 } // namespace
 
 LabelTable::LabelTable(engine::Database &db) : m_db(db), m_table(std::make_unique<engine::TableRecordset>(db, kTable))
@@ -26,8 +32,15 @@ QString LabelTable::word(const QString &id, const QString &language)
     return text ? text->toString() : QStringLiteral(" ");
 }
 
+void LabelTable::setLanguageForThisRun(const QString &code)
+{
+    languageForThisRun() = code;
+}
+
 QString LabelTable::language()
 {
+    if (!languageForThisRun().isEmpty())
+        return languageForThisRun();
     m_table->Seek(QStringLiteral("="), QStringLiteral("Lang"));
     if (m_table->NoMatch())
         return QStringLiteral("E");
@@ -64,6 +77,8 @@ QString LabelTable::fontFace()
 void LabelTable::storeLanguage(const QString &code)
 {
     storeSetting(QStringLiteral("Lang"), {{kEnglish, code}});
+    // The user's own choice now: a later opening reads it from the row.
+    languageForThisRun().clear();
 }
 
 void LabelTable::storeFont(const QString &face, double size)

@@ -29,7 +29,13 @@ public:
     QString word(const QString &id, const QString &language);
 
     /// The language code of row "Lang"; "E" when the row is missing or empty.
+    /// While a language is set for this run, that one, and the row is not read.
     QString language();
+
+    /// The language of this run (the command line's choice), for every label
+    /// table opened from now on; an empty code goes back to row "Lang". It ends
+    /// when the user switches the language (storeLanguage).
+    static void setLanguageForThisRun(const QString &code);
 
     /// `base` with the face and size of row "Font"; a missing row, or a missing
     /// face or size in it, leaves that part of `base` as it is.
@@ -39,7 +45,7 @@ public:
     QString fontFace();
 
     /// Stores `code` in field English of row "Lang": Seek, Edit, assign, Update.
-    /// A missing row is added. Engine errors go to the caller (3260 while another
+    /// A missing row is added. Ends the language set for this run. Engine errors go to the caller (3260 while another
     /// copy holds the row, 3218 busy, 3026 disk full, ...).
     void storeLanguage(const QString &code);
 

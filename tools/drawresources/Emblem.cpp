@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -81,7 +82,14 @@ void paintCodeBoxes(QPainter &p, EmblemDetail detail)
         p.setBrush(Qt::white);
         p.setPen(QPen(thai::red, full ? 1.4 : 3.0));
         p.drawRect(box);
-        if (full) {
+        if (full && p.paintEngine()->type() == QPaintEngine::SVG) {
+            // A scalable picture carries the digits as outlines: whoever shows
+            // it may not have the face.
+            QPainterPath digit;
+            digit.addText(0, 0, font, QString(QChar(digits[i])));
+            digit.translate(box.center() + QPointF(0, 0.25) - digit.boundingRect().center());
+            p.fillPath(digit, thai::blue);
+        } else if (full) {
             p.setPen(thai::blue);
             p.drawText(box.adjusted(0, 0.5, 0, 0), Qt::AlignCenter, QString(QChar(digits[i])));
         }

@@ -1,9 +1,11 @@
 // velmora-drawresources: draws every picture of the program and writes them,
-// with the resource list resources.qrc, into src/resources (or the folder given).
+// with the resource list resources.qrc, into src/resources (or the first folder
+// given), and the desktop's icons into packaging/icons (or the second folder).
 
 #include "Banner.h"
 #include "BannerTips.h"
 #include "Canvas.h"
+#include "DesktopIcons.h"
 #include "Emblem.h"
 #include "HandCursor.h"
 #include "ToolbarIcons.h"
@@ -84,5 +86,9 @@ int main(int argc, char **argv)
     writeQrc(out);
     std::printf("%lld pictures written to %s\n", static_cast<long long>(out.files().size()),
                 qPrintable(QDir(out.folder()).absolutePath()));
+
+    const QString icons = args.size() > 2 ? args.at(2) : QStringLiteral(VELMORA_ICON_DIR);
+    const int iconCount = draw::writeDesktopIcons(icons);
+    std::printf("%d icons written to %s\n", iconCount, qPrintable(QDir(icons).absolutePath()));
     return 0;
 }
