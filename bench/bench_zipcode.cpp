@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSettings>
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <array>
 
 #include <sqlite3.h>
 
@@ -366,14 +368,30 @@ int main(int argc, char **argv)
     }
 
     if (wanted("find")) {
-        // The reference: kFinds indexed look-ups of the two values in turn,
-        // each reading the whole row.
-        auto rawLookups = [&raw](const QString &sql, const QStringList &twoValues) {
+        // The physical floor of a find that shows its record: the indexed
+        // look-up of the row, then the same widget updates the window makes
+        // (four line edits and the note, laid out alike, shown beside it).
+        QWidget floorHost;
+        floorHost.setGeometry(form->geometry());
+        std::array<QLineEdit *, 4> floorLines{};
+        for (int i = 0; i < 4; ++i) {
+            floorLines[size_t(i)] = new QLineEdit(&floorHost);
+            floorLines[size_t(i)]->setGeometry(form->txtFieldWidget(i)->geometry());
+            floorLines[size_t(i)]->setFont(form->txtFieldWidget(i)->font());
+        }
+        auto *floorNote = new QPlainTextEdit(&floorHost);
+        floorNote->setGeometry(form->txtFieldWidget(4)->geometry());
+        floorNote->setFont(form->txtFieldWidget(4)->font());
+        floorHost.show();
+        auto rawLookups = [&raw, &floorLines, floorNote](const QString &sql, const QStringList &twoValues) {
             sqlite3_stmt *lookup = raw.prepare(sql);
             for (int i = 0; i < kFinds; ++i) {
                 Raw::bind(lookup, 1, twoValues.at(1 - i % 2));
-                if (sqlite3_step(lookup) == SQLITE_ROW)
-                    Raw::readRow(lookup);
+                if (sqlite3_step(lookup) == SQLITE_ROW) {
+                    for (int c = 0; c < 4; ++c)
+                        floorLines[size_t(c)]->setText(Raw::text(lookup, c + 1));
+                    floorNote->setPlainText(Raw::text(lookup, 5));
+                }
                 sqlite3_reset(lookup);
             }
             sqlite3_finalize(lookup);

@@ -14,14 +14,6 @@
 
 namespace {
 
-const char *const kMakerLine = "Kestrin Accounting makes accounting software for small businesses in Thailand.";
-
-const char *const kDisclaimer =
-    "Velmora is provided as is, without warranty of any kind. Postal codes change from time to time: "
-    "check important addresses with Thailand Post before you rely on them.\n\n"
-    "Warning: this computer program is protected by copyright law and international treaties. "
-    "Unauthorized reproduction or distribution of this program, or any portion of it, may result "
-    "in severe civil and criminal penalties.";
 
 QFrame *etchedLine(const char *name, const QColor &colour)
 {
@@ -38,8 +30,11 @@ QFrame *etchedLine(const char *name, const QColor &colour)
 
 } // namespace
 
-frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
+frmAbout::frmAbout(QWidget *owner, Words word) : QDialog(owner), m_word(std::move(word))
 {
+    auto text = [this](const char *key) {
+        return m_word ? m_word(QString::fromLatin1(key)) : QStringLiteral(" ");
+    };
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Velmora"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -48,7 +43,7 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
     auto *picIcon = new QLabel;
     picIcon->setObjectName(QStringLiteral("picIcon"));
     picIcon->setPixmap(programPicture());
-    picIcon->setFixedSize(programPicture().size());
+    picIcon->setFixedSize(programPicture().deviceIndependentSize().toSize());
     picIcon->setAccessibleName(QStringLiteral("Velmora"));
 
     auto *lblTitle = new QLabel(QStringLiteral("Velmora"));
@@ -73,16 +68,16 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
     m_lblDescription->setCursor(Qt::PointingHandCursor);
     m_lblDescription->setFocusPolicy(Qt::StrongFocus);
     m_lblDescription->setToolTip(homePage());
-    m_lblDescription->setAccessibleName(QStringLiteral("Kestrin Accounting home page"));
+    m_lblDescription->setAccessibleName(text("AB003").trimmed());
     m_lblDescription->setAccessibleDescription(homePage());
     m_lblDescription->installEventFilter(this);
 
-    auto *label2 = new QLabel(QString::fromLatin1(kMakerLine));
+    auto *label2 = new QLabel(text("AB001"));
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setWordWrap(true);
     label2->setFixedWidth(360);
 
-    auto *lblDisclaimer = new QLabel(QString::fromLatin1(kDisclaimer));
+    auto *lblDisclaimer = new QLabel(text("AB002") + QStringLiteral("\n\n") + text("AB004"));
     lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
     lblDisclaimer->setWordWrap(true);
     // Wrapped labels get their height from a fixed width.
@@ -148,7 +143,7 @@ QString frmAbout::homePage()
 
 void frmAbout::lblDescription_Click()
 {
-    ShellStart(homePage());
+    ShellStart(homePage(), m_word ? m_word(QStringLiteral("ER60")) : QString());
 }
 
 bool frmAbout::eventFilter(QObject *watched, QEvent *event)

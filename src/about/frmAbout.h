@@ -2,17 +2,22 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
 /// The about box: the program's picture, name and version, the link to the
-/// maker's home page, a line about the maker and the warning notice. It reads
-/// the same in both languages and takes no texts from the label table.
+/// maker's home page, a line about the maker and the warning notice. The
+/// title, the name, the version and OK read the same in both languages; the
+/// line about the maker, the notice and the link's spoken name are label
+/// texts in the current language, looked up through `word`.
 class frmAbout : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmAbout(QWidget *owner = nullptr);
+    using Words = std::function<QString(const QString &key)>;
+    explicit frmAbout(QWidget *owner = nullptr, Words word = {});
 
     /// "Version " and the program's major, minor and revision numbers.
     static QString versionText();
@@ -31,6 +36,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    Words m_word;
     QLabel *m_lblVersion = nullptr;
     QLabel *m_lblDescription = nullptr;
     QPushButton *m_ok = nullptr;

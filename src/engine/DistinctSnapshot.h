@@ -20,6 +20,7 @@ public:
     qint64 live() const override { return qint64(m_values.size()); }
     // Nothing leaves a snapshot: its values are no rows of the file.
     bool gone(size_t) const override { return false; }
+    qint64 goneBefore(size_t) const override { return 0; }
     bool keysetComplete() const override { return true; }
     bool reading() const override { return false; }
     void readAll() override {}

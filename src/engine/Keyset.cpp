@@ -181,7 +181,13 @@ void Keyset::bury(size_t i)
     if (id != kGone) {
         id = kGone;
         --m_live;
+        m_gone.insert(std::lower_bound(m_gone.begin(), m_gone.end(), i), i);
     }
+}
+
+qint64 Keyset::goneBefore(size_t i) const
+{
+    return qint64(std::lower_bound(m_gone.cbegin(), m_gone.cend(), i) - m_gone.cbegin());
 }
 
 void Keyset::append(qint64 rowid)
@@ -249,6 +255,7 @@ void Keyset::forget()
     m_added.clear();
     m_added.shrink_to_fit();
     m_live = 0;
+    m_gone = {};
     m_sampleKeys.clear();
     m_sampleKeys.shrink_to_fit();
     m_sampleEnds = {};

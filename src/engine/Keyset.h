@@ -54,6 +54,8 @@ public:
     // Slots that are not kGone.
     qint64 live() const { return m_live; }
     void bury(size_t i);
+    // Gone slots before slot i.
+    qint64 goneBefore(size_t i) const;
     // Appends a row the cursor stored (the keyset must be complete).
     void append(qint64 rowid);
     bool isAdded(qint64 rowid) const;
@@ -84,6 +86,7 @@ private:
     KeyChunks m_sorted;          // row ids in query order, as read at open
     std::vector<qint64> m_added; // rows the cursor stored after open, in their order
     qint64 m_live = 0;
+    std::vector<size_t> m_gone; // gone slots, in order: few, rows deleted while the cursor is open
 
     std::string m_sampleKeys;
     std::vector<quint32> m_sampleEnds; // end of sample j's key in m_sampleKeys

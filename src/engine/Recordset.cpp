@@ -190,6 +190,13 @@ bool Recordset::EOF() const
     return d->at == Impl::At::Eof || (d->at == Impl::At::Bof && d->rows->live() == 0);
 }
 
+qint64 Recordset::AbsolutePosition() const
+{
+    if (d->at != Impl::At::Row || m_editMode == EditMode::AddNew)
+        return -1;
+    return qint64(d->cur) - d->rows->goneBefore(d->cur);
+}
+
 int Recordset::RecordCount() const
 {
     d->rows->readAllQuietly();

@@ -81,6 +81,12 @@ public:
     /// read fail, counts the rows read so far.
     int RecordCount() const;
 
+    /// The current row's position in the cursor, 0 for the first row; -1
+    /// without a current row (BOF, EOF, an empty cursor, a deleted row) and
+    /// while AddNew is open. Rows read so far count: the position is exact
+    /// whether or not the rest of the keyset is read.
+    qint64 AbsolutePosition() const;
+
     /// Reads the rest of the keyset now (nothing when it is read). Storage
     /// errors as they come; the keyset is then as it was.
     void readAll();

@@ -43,6 +43,9 @@ public:
     // Slots that are not gone.
     virtual qint64 live() const = 0;
     virtual bool gone(size_t slot) const = 0;
+    // Gone slots before `slot`: the slot's position among the rows is the
+    // slot less these.
+    virtual qint64 goneBefore(size_t slot) const = 0;
 
     virtual bool keysetComplete() const = 0;
     virtual bool reading() const = 0;

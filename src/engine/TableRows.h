@@ -25,6 +25,7 @@ public:
     size_t count() const override { return m_keyset.count(); }
     qint64 live() const override { return m_keyset.live(); }
     bool gone(size_t slot) const override { return m_keyset.slot(slot) == kGone; }
+    qint64 goneBefore(size_t slot) const override { return m_keyset.goneBefore(slot); }
     bool keysetComplete() const override { return m_keyset.isComplete(); }
     bool reading() const override { return m_keyset.completing(); }
     void readAll() override { m_keyset.complete(); }

@@ -18,7 +18,7 @@ void BannerPicture::setPixmap(const QPixmap &pixmap)
 
 QSize BannerPicture::sizeHint() const
 {
-    return m_pixmap.isNull() ? QSize(629, 88) : m_pixmap.size();
+    return m_pixmap.isNull() ? QSize(629, 88) : m_pixmap.deviceIndependentSize().toSize();
 }
 
 void BannerPicture::paintEvent(QPaintEvent *)
@@ -26,11 +26,10 @@ void BannerPicture::paintEvent(QPaintEvent *)
     if (m_pixmap.isNull())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // The whole height of the picture fits the strip; a frame narrower than
-    // the picture cuts its right end, as it always did.
-    const int width = qRound(double(m_pixmap.width()) * height() / m_pixmap.height());
-    painter.drawPixmap(QRect(0, 0, width, height()), m_pixmap);
+    // Centred; a frame narrower than the picture cuts both ends alike.
+    const QSize size = m_pixmap.deviceIndependentSize().toSize();
+    const QPoint at((width() - size.width()) / 2, (height() - size.height()) / 2);
+    painter.drawPixmap(QRect(at, size), m_pixmap);
 }
 
 void BannerPicture::mousePressEvent(QMouseEvent *event)

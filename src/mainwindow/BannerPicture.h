@@ -3,9 +3,9 @@
 #include <QPixmap>
 #include <QWidget>
 
-/// One banner area of the frame: shows its picture scaled to the strip's
-/// height, so that the whole picture is seen whatever the screen's DPI, and
-/// reports a click of the left button.
+/// One banner area of the frame: shows its picture at its own size, centred
+/// in the strip (a picture drawn for twice the pixels stays sharp on a screen
+/// that scales by two), and reports a click of the left button.
 class BannerPicture : public QWidget {
     Q_OBJECT
 

@@ -15,6 +15,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenuBar>
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,7 +34,11 @@ std::function<QWidget *()> &childFactory()
     return factory;
 }
 
-constexpr double kBannerHeightTwips = 1104;
+// Room left around the contents at the first start, and for the window
+// manager's frame, which is not known before the frame is shown.
+constexpr int kContentMargin = 8;
+constexpr int kDecorationWidth = 16;
+constexpr int kDecorationHeight = 48;
 constexpr int kBannerIntervalMs = 3000;
 constexpr int kBannerCount = 14;
 
@@ -94,6 +101,8 @@ void frmMain::Form_Load()
     MenuLabel();
     OpenZipCodeWindow();
     statusBar()->hide();
+    if (!m_placement.stored)
+        fitToContents();
     miBanner = 1;
     m_timer1->start(kBannerIntervalMs);
 }
@@ -112,6 +121,16 @@ void frmMain::OpenZipCodeWindow()
     sub->show();
     m_mdiArea->setActiveSubWindow(sub);
     m_mdiArea->cascadeSubWindows();
+}
+
+void frmMain::mnuFileZipCode_Click()
+{
+    const QList<QMdiSubWindow *> open = m_mdiArea->subWindowList();
+    if (!open.isEmpty()) {
+        m_mdiArea->setActiveSubWindow(open.first());
+        return;
+    }
+    OpenZipCodeWindow();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -160,12 +179,74 @@ void frmMain::changeEvent(QEvent *event)
 
 void frmMain::restorePlacement()
 {
-    const Placement p = Placement::read();
+    m_placement = Placement::read();
     const QScreen *s = screen();
     const double dpiX = s->logicalDotsPerInchX();
     const double dpiY = s->logicalDotsPerInchY();
-    move(twips::toPixels(p.left, dpiX), twips::toPixels(p.top, dpiY));
-    resize(twips::toPixels(p.width, dpiX), twips::toPixels(p.height, dpiY));
+    QRect frame(twips::toPixels(m_placement.left, dpiX), twips::toPixels(m_placement.top, dpiY),
+                twips::toPixels(m_placement.width, dpiX), twips::toPixels(m_placement.height, dpiY));
+    if (m_placement.stored) {
+        // A placement left on a monitor that is gone comes back onto one that is there.
+        QList<QRect> screens;
+        for (const QScreen *each : QGuiApplication::screens())
+            screens << each->availableGeometry();
+        frame = Placement::ontoScreens(frame, screens);
+    }
+    move(frame.topLeft());
+    resize(frame.size());
+    m_normalGeometry = QRect(pos(), size());
+    if (m_placement.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void frmMain::fitToContents()
+{
+    // Big enough for the banner, the toolbar and the whole postal-code window,
+    // never bigger than the screen the user is looking at, and centred on it.
+    const QScreen *s = QGuiApplication::screenAt(QCursor::pos());
+    if (!s)
+        s = screen();
+    const QRect area = s->availableGeometry();
+    QSize child;
+    for (const QMdiSubWindow *sub : m_mdiArea->subWindowList())
+        child = child.expandedTo(sub->sizeHint());
+    int width = std::max(child.width(), m_picture1->sizeHint().width());
+    int height = child.height() + menuBar()->sizeHint().height();
+    for (const QToolBar *bar : findChildren<QToolBar *>()) {
+        width = std::max(width, bar->sizeHint().width());
+        height += bar->sizeHint().height();
+    }
+    // The window manager's frame goes around this; leave room for it.
+    const QSize room = area.size() - QSize(kDecorationWidth, kDecorationHeight);
+    const int margin = 2 * m_mdiArea->frameWidth() + kContentMargin;
+    const QSize size = QSize(width + margin, height + margin).boundedTo(room);
+    resize(size);
+    move(area.center() - QPoint((size.width() + kDecorationWidth) / 2, (size.height() + kDecorationHeight) / 2));
+    m_normalGeometry = QRect(pos(), this->size());
+}
+
+void frmMain::growToChildren()
+{
+    // A child that grew (a larger font) and no longer fits makes the frame
+    // grow with it, as far as the screen allows.
+    if (isMaximized() || isMinimized() || isFullScreen())
+        return;
+    QSize missing;
+    const QSize room = m_mdiArea->viewport()->size();
+    for (const QMdiSubWindow *sub : m_mdiArea->subWindowList())
+        missing = missing.expandedTo(QSize(sub->x() + sub->width(), sub->y() + sub->height()) - room);
+    missing = missing.expandedTo(QSize(0, 0));
+    if (missing.width() == 0 && missing.height() == 0)
+        return;
+    const QRect area = screen()->availableGeometry();
+    const QRect outer = frameGeometry();
+    QSize size = (this->size() + missing).boundedTo(area.size() - (outer.size() - this->size()));
+    resize(size);
+    // Keep it on the screen.
+    QPoint at = pos();
+    at.setX(std::min(at.x(), area.right() - frameGeometry().width() + 1));
+    at.setY(std::min(at.y(), area.bottom() - frameGeometry().height() + 1));
+    move(std::max(at.x(), area.left()), std::max(at.y(), area.top()));
 }
 
 void frmMain::savePlacement()
@@ -173,12 +254,29 @@ void frmMain::savePlacement()
     const QScreen *s = screen();
     const double dpiX = s->logicalDotsPerInchX();
     const double dpiY = s->logicalDotsPerInchY();
+    // A maximized frame keeps the placement it had before, and says it was maximized.
+    const QRect normal = isMaximized() ? m_normalGeometry : QRect(pos(), size());
     Placement p;
-    p.left = static_cast<float>(twips::fromPixels(x(), dpiX));
-    p.top = static_cast<float>(twips::fromPixels(y(), dpiY));
-    p.width = static_cast<float>(twips::fromPixels(width(), dpiX));
-    p.height = static_cast<float>(twips::fromPixels(height(), dpiY));
+    p.left = static_cast<float>(twips::fromPixels(normal.x(), dpiX));
+    p.top = static_cast<float>(twips::fromPixels(normal.y(), dpiY));
+    p.width = static_cast<float>(twips::fromPixels(normal.width(), dpiX));
+    p.height = static_cast<float>(twips::fromPixels(normal.height(), dpiY));
+    p.maximized = isMaximized();
     p.write();
+}
+
+void frmMain::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (windowState() == Qt::WindowNoState)
+        m_normalGeometry.moveTopLeft(pos());
+}
+
+void frmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (windowState() == Qt::WindowNoState)
+        m_normalGeometry = QRect(pos(), size());
 }
 
 void frmMain::mnuFileExit_Click()
@@ -197,7 +295,7 @@ void frmMain::mnuHelpContents_Click()
 
 void frmMain::mnuHelpAbout_Click()
 {
-    frmAbout box(this);
+    frmAbout box(this, [this](const QString &key) { return GetWord(key); });
     box.exec();
 }
 
@@ -227,8 +325,8 @@ void frmMain::buildBanner()
     // pictures decoded up front took a good part of the start-up.
     connect(m_picture1, &BannerPicture::clicked, this, &frmMain::Picture1_Click);
 
-    const int height = twips::toPixels(kBannerHeightTwips, screen()->logicalDotsPerInchY());
-    strip->setFixedHeight(height);
+    // The strip is as high as its pictures, which keep their size.
+    strip->setFixedHeight(m_picture1->sizeHint().height());
     strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto *bar = new QToolBar(this);
@@ -281,5 +379,5 @@ const QPixmap &frmMain::bannerImage(bool english, int index)
 
 void frmMain::Picture1_Click()
 {
-    ShellStart(WebHost() + QStringLiteral("/tdownload.htm"));
+    ShellStart(WebHost() + QStringLiteral("/tdownload.htm"), GetWord(QStringLiteral("ER60")));
 }

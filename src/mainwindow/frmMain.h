@@ -1,9 +1,12 @@
 #pragma once
 
+#include "mainwindow/Placement.h"
+
 #include <QFont>
 #include <QHash>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <array>
 #include <functional>
@@ -86,6 +89,9 @@ public slots:
     void mnuFileLanguageEnglish_Click();
     void mnuFileLanguageOther_Click();
     void mnuDefaultFonts_Click();
+    /// File > Open postal codes: the postal-code window again after it was
+    /// closed, or to the front when it is open.
+    void mnuFileZipCode_Click();
     void mnuFileExit_Click();
     void mnuHelpContents_Click();
     void mnuHelpAbout_Click();
@@ -97,6 +103,8 @@ protected:
     void setVisible(bool visible) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildMenus();
@@ -114,6 +122,7 @@ private:
     void NextOtherBanner();
     void NextEnglishBanner();
     void switchLanguage(const QString &code);
+    void translateQtDialogs();
     /// A failed write of a setting row: its notice in the current language.
     void showFailure(const engine::Error &error);
     bool isRecordShortcut(const QKeyEvent *key) const;
@@ -121,6 +130,8 @@ private:
 
     void restorePlacement();
     void savePlacement();
+    void fitToContents();
+    void growToChildren();
 
     std::unique_ptr<LabelTable> m_labels;
     QMdiArea *m_mdiArea = nullptr;
@@ -138,6 +149,8 @@ private:
     qint16 miBanner = 0;
     /// Point size the font dialog reported last in this run (it opens with it).
     double m_fontDialogSize = 8;
+    Placement m_placement;
+    QRect m_normalGeometry; ///< position and size while neither maximized nor minimized
     bool m_loaded = false;
     bool m_unloaded = false;
 };

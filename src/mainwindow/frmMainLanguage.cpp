@@ -8,12 +8,33 @@
 #include "engine/Error.h"
 #include "labels/LabelTable.h"
 #include "mainwindow/RecordChild.h"
+#include "resources/Resources.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QTranslator>
 
 void frmMain::showFailure(const engine::Error &error)
 {
     platform().MsgBox(failureText(error, [this](const QString &key) { return GetWord(key); }));
+}
+
+void frmMain::translateQtDialogs()
+{
+    // Qt's own buttons and dialogs speak the interface's language: Thai
+    // from the program's translation, English as Qt has it.
+    static QTranslator thai;
+    const bool wanted = gcLanguage != QLatin1String("E");
+    if (wanted == !thai.isEmpty())
+        return;
+    if (wanted) {
+        if (thai.load(qtThaiTranslation()))
+            QCoreApplication::installTranslator(&thai);
+    } else {
+        QCoreApplication::removeTranslator(&thai);
+        (void)thai.load(QString()); // a failed load leaves it empty
+    }
 }
 
 void frmMain::mnuFileLanguageEnglish_Click()
@@ -47,6 +68,7 @@ void frmMain::switchLanguage(const QString &code)
         }
     }
 
+    translateQtDialogs();
     const bool english = code == QLatin1String("E");
     menuAction("mnuFileLanguageEnglish")->setChecked(english);
     menuAction("mnuFileLanguageOther")->setChecked(!english);
@@ -66,6 +88,15 @@ void frmMain::mnuDefaultFonts_Click()
     const QString storedFace = m_labels->fontFace().trimmed();
     font.setFamily(storedFace.isEmpty() ? mvFont.family() : storedFace);
     font.setPointSizeF(m_fontDialogSize);
+    // Only the face and the size are chosen: the dialog shows the face's
+    // upright, regular style, not whichever style it lists first.
+    for (const QString &style : QFontDatabase::styles(font.family())) {
+        const QFont styled = QFontDatabase::font(font.family(), style, 10);
+        if (styled.weight() == QFont::Normal && styled.style() == QFont::StyleNormal) {
+            font.setStyleName(style);
+            break;
+        }
+    }
     if (!platform().ChooseFont(font, this))
         return;
 
@@ -88,4 +119,5 @@ void frmMain::mnuDefaultFonts_Click()
     MenuLabel();
     if (RecordChild *child = activeRecordChild())
         child->LoadLabel();
+    growToChildren();
 }

@@ -24,6 +24,7 @@ struct MenuItem {
 // Captions shown until MenuLabel replaces the keyed ones.
 // File > Language is built apart, with its two check items.
 constexpr MenuItem kFileItems[] = {
+    {"mnuFileZipCode", "&Open postal codes", "Ctrl+O", false},
     {"mnuDefaultFonts", "&Fonts", nullptr, false},
     {"mnuFileBar00", nullptr, nullptr, false},
     {"mnuFileExit", "E&xit", nullptr, false},
@@ -60,7 +61,8 @@ constexpr const char *kRecordShortcutItems[] = {
 
 // The keyed captions, in the order MenuLabel sets them.
 constexpr std::pair<const char *, const char *> kCaptionKeys[] = {
-    {"mnuFile", "MF000"},          {"mnuFileExit", "MF999"},      {"mnuRecord", "MR000"},
+    {"mnuFile", "MF000"},          {"mnuFileZipCode", "MF100"},   {"mnuFileExit", "MF999"},
+    {"mnuRecord", "MR000"},
     {"mnuRecordFirst", "MR100"},   {"mnuRecordPrevious", "MR200"}, {"mnuRecordNext", "MR300"},
     {"mnuRecordLast", "MR400"},    {"mnuRecordNew", "MR500"},     {"mnuRecordRestore", "MR600"},
     {"mnuRecordSave", "MR700"},    {"mnuRecordCorrect", "MR800"}, {"mnuRecordDelete", "MR900"},
@@ -113,6 +115,7 @@ void frmMain::buildMenus()
 
     connect(menuAction("mnuFileLanguageEnglish"), &QAction::triggered, this, &frmMain::mnuFileLanguageEnglish_Click);
     connect(menuAction("mnuFileLanguageOther"), &QAction::triggered, this, &frmMain::mnuFileLanguageOther_Click);
+    connect(menuAction("mnuFileZipCode"), &QAction::triggered, this, &frmMain::mnuFileZipCode_Click);
     connect(menuAction("mnuDefaultFonts"), &QAction::triggered, this, &frmMain::mnuDefaultFonts_Click);
     connect(menuAction("mnuFileExit"), &QAction::triggered, this, &frmMain::mnuFileExit_Click);
     connect(menuAction("mnuHelpContents"), &QAction::triggered, this, &frmMain::mnuHelpContents_Click);
@@ -144,7 +147,11 @@ void frmMain::OpenFormLabelFile()
         throw engine::Error(engine::ErrInternal, QStringLiteral("The database is not open."));
     m_labels = std::make_unique<LabelTable>(*goDatabase);
     mvFont = m_labels->font(mvFont);
+    // The font dialog opens on the font in use, size and all.
+    if (mvFont.pointSizeF() > 0)
+        m_fontDialogSize = mvFont.pointSizeF();
     gcLanguage = m_labels->language();
+    translateQtDialogs();
 
     const bool english = gcLanguage == QLatin1String("E");
     menuAction("mnuFileLanguageEnglish")->setChecked(english);

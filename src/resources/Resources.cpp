@@ -1,5 +1,6 @@
 #include "resources/Resources.h"
 
+#include <QGuiApplication>
 #include <QPoint>
 
 // The pictures sit in a static library, whose resource initialiser the linker
@@ -20,6 +21,22 @@ namespace {
 // The fingertip in hand.png; the drawing tool puts it there.
 constexpr QPoint kHandHotSpot(10, 1);
 
+// The picture at `relative`, or its "@2x" twin on a screen that scales by
+// more than one: drawn with twice the pixels, it stays sharp there.
+QPixmap picture(const QString &relative)
+{
+    if (qApp && qApp->devicePixelRatio() > 1.0) {
+        QString twice = relative;
+        twice.insert(twice.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+        QPixmap sharp(resourcePath(twice));
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2.0);
+            return sharp;
+        }
+    }
+    return QPixmap(resourcePath(relative));
+}
+
 QString twoDigits(int number)
 {
     return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'));
@@ -32,7 +49,7 @@ QPixmap bannerPicture(bool english, int index)
     if (index < 0 || index >= kBannerPictureCount)
         return {};
     const QString set = english ? QStringLiteral("en") : QStringLiteral("th");
-    return QPixmap(resourcePath(QStringLiteral("banner/%1_%2.png").arg(set, twoDigits(index))));
+    return picture(QStringLiteral("banner/%1_%2.png").arg(set, twoDigits(index)));
 }
 
 QIcon toolbarIcon(int number)
@@ -52,12 +69,12 @@ QPixmap treeImage(const QString &key)
 {
     if (!treeImageKeys().contains(key))
         return {};
-    return QPixmap(resourcePath(QStringLiteral("tree/%1.png").arg(key)));
+    return picture(QStringLiteral("tree/%1.png").arg(key));
 }
 
 QPixmap programPicture()
 {
-    return QPixmap(resourcePath(QStringLiteral("program/picture.png")));
+    return picture(QStringLiteral("program/picture.png"));
 }
 
 QIcon programIcon()
@@ -72,4 +89,9 @@ QCursor bannerCursor()
 {
     return QCursor(QPixmap(resourcePath(QStringLiteral("program/hand.png"))), kHandHotSpot.x(),
                    kHandHotSpot.y());
+}
+
+QString qtThaiTranslation()
+{
+    return QStringLiteral(":/translations/qt_th.qm");
 }

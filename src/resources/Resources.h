@@ -38,6 +38,11 @@ QPixmap programPicture();
 /// The program's window icon: the same emblem at 32 x 32 and 64 x 64.
 QIcon programIcon();
 
+/// Thai for the texts of Qt's own dialogs and buttons (message-box buttons,
+/// the font dialog, the text fields' menus), as a translation file's path in
+/// the compiled-in resources.
+QString qtThaiTranslation();
+
 /// The pointer shown over the banner: a 32 x 32 pointing hand whose hot spot
 /// is the tip of the index finger.
 QCursor bannerCursor();

@@ -133,7 +133,7 @@ void FieldEntry::CheckZipCode(int keyAscii)
         c.mbEditFlag = false;
         c.mbAddNewFlag = false;
         c.mbChangedFlag = false;
-        c.refresh(false, false);
+        c.refreshAtPosition();
     };
 
     if (rs->NoMatch()) {
@@ -145,6 +145,7 @@ void FieldEntry::CheckZipCode(int keyAscii)
             attempt([&] { rs->setBookmark(c.mvBookmark); });
             platform().MsgBox(RecordCommands::word("ER01"), MsgStyle::OkOnly);
             c.mbChangedFlag = false;
+            c.refreshAtPosition();
         }
     } else if (c.mbAddNewFlag) {
         if (platform().MsgBox(RecordCommands::word("ER051"), MsgStyle::YesNo + MsgStyle::Question) == MsgAnswer::No)

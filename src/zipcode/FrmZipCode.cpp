@@ -12,8 +12,11 @@
 #include "zipcode/RecordStore.h"
 #include "zipcode/StateTree.h"
 
+#include <QLocale>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,7 +106,12 @@ FrmZipCode::FrmZipCode(QWidget *parent) : QWidget(parent)
 
     connect(m_tree, &StateTree::listRowClicked, this, &FrmZipCode::lvwDB_ItemClick);
     connect(m_form, &RecordForm::optionSelected, this, &FrmZipCode::Option1_Click);
+    connect(m_form, &RecordForm::neededSizeChanged, this, &FrmZipCode::fitToNeeds, Qt::QueuedConnection);
     connect(m_form->Command1(), &QPushButton::clicked, this, &FrmZipCode::Command1_Click);
+    // Enter in the search box searches, as the button does.
+    connect(m_form->Text1(), &QLineEdit::returnPressed, this, &FrmZipCode::Command1_Click);
+    connect(m_tree, &StateTree::listRowOpened, this, [this] { m_ssTab1->setCurrentIndex(kRecordTab); });
+    m_data1.setRepositionHandler([this] { showPosition(); });
     m_browsePage->installEventFilter(this);
     m_recordPage->installEventFilter(this);
 
@@ -138,9 +146,51 @@ void FrmZipCode::Form_Load()
     platform().SetBusyPointer(false);
 }
 
+QSize FrmZipCode::neededSize() const
+{
+    // The design size, grown by what the record tab's frame needs beyond its
+    // design (a larger font, longer captions).
+    const QSize grown = (m_form->neededSize() - toPixels(this, kFrame1).size()).expandedTo(QSize(0, 0));
+    return toPixels(this, kSSTab1).size() + grown;
+}
+
 QSize FrmZipCode::sizeHint() const
 {
-    return toPixels(this, kSSTab1).size();
+    return neededSize();
+}
+
+QSize FrmZipCode::minimumSizeHint() const
+{
+    return neededSize();
+}
+
+void FrmZipCode::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutTabs();
+}
+
+void FrmZipCode::layoutTabs()
+{
+    const QSize needed = neededSize();
+    setMinimumSize(needed);
+    m_ssTab1->setGeometry(QRect(QPoint(0, 0), size().expandedTo(needed)));
+    placeTabControls();
+}
+
+void FrmZipCode::fitToNeeds()
+{
+    // A larger font makes the window grow when it no longer holds its controls.
+    const QSize missing = (neededSize() - size()).expandedTo(QSize(0, 0));
+    if (missing.width() == 0 && missing.height() == 0) {
+        layoutTabs();
+        return;
+    }
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !sub->isMaximized())
+        sub->resize(sub->size() + missing);
+    else
+        resize(size() + missing);
+    layoutTabs();
 }
 
 // ---- Data and captions ------------------------------------------------------
@@ -151,6 +201,11 @@ void FrmZipCode::LoadData()
         m_store->LoadOrderByZipCode();
     } catch (const engine::Error &error) {
         reportFailure(error);
+    }
+    // The option shown is the cursor's order: code order after every load.
+    {
+        const QSignalBlocker blocker(m_form->Option1(0));
+        m_form->Option1(0)->setChecked(true);
     }
     LoadLabel();
     m_tree->lvwDB()->header()->show();
@@ -181,6 +236,26 @@ void FrmZipCode::readRestOfCursor()
             // Read again, and reported, by the first command that needs it.
         }
     }
+    showPosition();
+}
+
+void FrmZipCode::showPosition()
+{
+    // "Record 3 of 1,189": the count once the whole cursor is read.
+    const engine::Recordset *rs = m_data1.recordset();
+    QString text;
+    if (!rs || (rs->BOF() && rs->EOF() && rs->keysetComplete())) {
+        text = RecordCommands::word("TZ010");
+    } else if (rs->editMode() == engine::Recordset::EditMode::AddNew) {
+        text = RecordCommands::word("TZ009");
+    } else if (const qint64 at = rs->AbsolutePosition(); at >= 0) {
+        const QLocale locale = gcLanguage == QLatin1String("E") ? QLocale(QLocale::English) : QLocale(QLocale::Thai);
+        text = rs->keysetComplete() ? RecordCommands::word("TZ007").arg(locale.toString(at + 1),
+                                                                        locale.toString(rs->RecordCount()))
+                                    : RecordCommands::word("TZ008").arg(locale.toString(at + 1));
+    }
+    m_form->positionLabel()->setText(text.trimmed());
+    m_form->positionLabel()->setAccessibleName(text.trimmed());
 }
 
 void FrmZipCode::LoadLabel()
@@ -248,7 +323,7 @@ void FrmZipCode::LoadLabel()
     m_form->Command1()->setAccessibleName(withoutMnemonic(m_form->Command1()->text()));
 
     m_form->placeControls();
-    placeTabControls();
+    fitToNeeds();
 }
 
 // ---- Events -----------------------------------------------------------------
@@ -299,6 +374,7 @@ void FrmZipCode::SSTab1_Click(int tab)
         rs->FindFirst(engine::Criteria()
                           .eq(QStringLiteral("Zipcode"), zipCode)
                           .eq(QStringLiteral("City"), RecordStore::trimBlanks(m_msCity)));
+        m_commands->refreshAtPosition();
     } catch (const engine::Error &error) {
         reportFailure(error);
     }
@@ -341,6 +417,7 @@ void FrmZipCode::Command1_Click()
             if (hadPosition)
                 rs->setBookmark(m_commands->mvBookmark);
         }
+        m_commands->refreshAtPosition();
     } catch (const engine::Error &error) {
         reportFailure(error);
     }
@@ -385,19 +462,36 @@ bool FrmZipCode::eventFilter(QObject *watched, QEvent *event)
 }
 
 // Tab pages start below the tab row, while the layout measures from the
-// container's top-left corner: shift by the page's offset.
+// container's top-left corner: shift by the page's offset. Room beyond the
+// design goes to the tree and the list (a third and two thirds of the width,
+// all of the height) and, on the record tab, to the frame and its Note.
 void FrmZipCode::placeTabControls()
 {
-    auto place = [this](QWidget *control, QWidget *page, const TwipsRect &r) {
+    const QSize design = toPixels(this, kSSTab1).size();
+    const QSize grown = (m_ssTab1->size() - design).expandedTo(QSize(0, 0));
+    const QSize extra = (m_ssTab1->size() - neededSize()).expandedTo(QSize(0, 0));
+    auto place = [this](QWidget *control, QWidget *page, QRect rect) {
         const QPoint origin = page->mapTo(m_ssTab1, QPoint(0, 0));
-        QRect rect = toPixels(this, r).translated(-origin);
+        rect.translate(-origin);
         rect.moveTopLeft(QPoint(std::max(0, rect.x()), std::max(0, rect.y())));
         control->setGeometry(rect);
     };
-    place(m_tree->PrgLoad(), m_browsePage, kPrgLoad);
-    place(m_tree->tvwDB(), m_browsePage, kTvwDB);
-    place(m_tree->lvwDB(), m_browsePage, kLvwDB);
-    place(m_form, m_recordPage, kFrame1);
+    const int treeShare = grown.width() / 3;
+    QRect progress = toPixels(this, kPrgLoad);
+    progress.setWidth(progress.width() + grown.width());
+    QRect tree = toPixels(this, kTvwDB);
+    tree.setSize(tree.size() + QSize(treeShare, grown.height()));
+    QRect list = toPixels(this, kLvwDB);
+    list.translate(treeShare, 0);
+    list.setSize(list.size() + QSize(grown.width() - treeShare, grown.height()));
+    place(m_tree->PrgLoad(), m_browsePage, progress);
+    place(m_tree->tvwDB(), m_browsePage, tree);
+    place(m_tree->lvwDB(), m_browsePage, list);
+
+    QRect frame = toPixels(this, kFrame1);
+    frame.setSize(frame.size() + grown);
+    place(m_form, m_recordPage, frame);
+    m_form->setExtraRoom(extra);
 }
 
 // ---- Close ------------------------------------------------------------------

@@ -88,22 +88,30 @@ public:
     engine::DataControl &Data1() { return m_data1; }
     FieldEntry *fieldEntry() const { return m_fieldEntry; }
 
+    /// The smallest size that shows every control whole: the design size, or
+    /// more for a larger font.
+    QSize neededSize() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void Form_Load();
     void Form_Unload();
     void watchActivation();
     void placeTabControls();
+    void layoutTabs();
+    void fitToNeeds();
     void closeWindow();
     void reportFailure(const std::exception &error);
     void readRestOfCursorSoon();
     void readRestOfCursor();
+    void showPosition();
 
     bool m_readRestAfterPaint = false;
     engine::DataControl m_data1;

@@ -232,6 +232,17 @@ void RecordCommands::storeCorrection(engine::Recordset &rs)
     rs.Update();
 }
 
+void RecordCommands::refreshAtPosition()
+{
+    const engine::Recordset *rs = cursor();
+    if (!rs || (rs->BOF() && rs->EOF())) {
+        refresh(true, true);
+        return;
+    }
+    const qint64 at = rs->AbsolutePosition();
+    refresh(at == 0, at >= 0 && rs->keysetComplete() && at == rs->RecordCount() - 1);
+}
+
 void RecordCommands::leaveAddingBeforeMove()
 {
     if (!mbAddNewFlag)

@@ -74,6 +74,10 @@ public:
     /// no Save can meet a new record that is gone. A correction stays open
     /// (Save opens it again on the record then shown).
     void leaveAddingBeforeMove();
+    /// A refresh that tells where the cursor stands: First and Previous off on
+    /// the first record, Next and Last off on the last (once the whole cursor
+    /// is read). After a search or a look-up, which may land anywhere.
+    void refreshAtPosition();
     /// The text of label `id` in the current language (" " without a frame).
     static QString word(const char *id);
     /// Shows a failed operation: a storage failure (read-only, disk full, disk

@@ -4,6 +4,8 @@
 #include "mainwindow/RecordChild.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QTextDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +39,12 @@ constexpr std::array<TwipsRect, 3> kOptionRects{{
     {5328, 2664, 1932, 252},
 }};
 constexpr TwipsRect kText1Rect{2520, 3000, 2172, 288};
+// The frame itself, in the tab page.
+constexpr TwipsRect kFrameRect{480, 360, 7332, 3612};
+// Between a caption and its field, and between controls side by side.
+constexpr int kGapTwips = 108;
+// The point size of the shipped interface font.
+constexpr double kShippedPointSize = 10.0;
 constexpr TwipsRect kCommand1Rect{5040, 3000, 972, 288};
 
 const char *const kDataFields[RecordForm::kFieldCount] = {"ZipCode", "City", "State", "Postoffice", "Note"};
@@ -110,36 +118,144 @@ RecordForm::RecordForm(QWidget *page) : QGroupBox(page)
     m_command1 = new QPushButton(QStringLiteral("Search"), this);
     m_command1->setObjectName(QStringLiteral("Command1"));
 
-    // Fields first, then the button, the search box and the options from the last to the first.
+    m_position = new QLabel(this);
+    m_position->setObjectName(QStringLiteral("lblPosition"));
+    m_position->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    // Fields first, then the search box and its button, then the options from
+    // the last to the first.
     QList<QWidget *> order(m_fieldWidgets.begin(), m_fieldWidgets.end());
-    order << m_command1 << m_text1 << m_option1[2] << m_option1[1] << m_option1[0];
+    order << m_text1 << m_command1 << m_option1[2] << m_option1[1] << m_option1[0];
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 
     placeControls();
 }
 
+QSize RecordForm::neededSize() const
+{
+    return m_needed;
+}
+
 void RecordForm::placeControls()
 {
-    for (int i = 0; i < kFieldCount; ++i)
-        m_fieldWidgets[i]->setGeometry(toPixels(this, kFieldRects[i]));
-    m_text1->setGeometry(toPixels(this, kText1Rect));
-    m_command1->setGeometry(grownToHint(m_command1, toPixels(this, kCommand1Rect)));
-    for (int i = 0; i < 3; ++i)
-        m_option1[i]->setGeometry(grownToHint(m_option1[i], toPixels(this, kOptionRects[i])));
-
-    // Right-aligned labels keep their right edge beside the field and centre on it.
-    for (int i = 0; i < kLabelCount; ++i) {
-        QLabel *label = m_label1[i];
-        const QRect design = toPixels(this, kLabelRects[i]);
-        const QRect buddy = label->buddy() ? label->buddy()->geometry() : design;
-        const QSize hint = label->sizeHint();
-        const int width = std::max(design.width(), hint.width());
-        const int height = std::max(design.height(), hint.height());
-        const int right = design.x() + design.width();
-        const int centre = i == 4 ? design.y() + design.height() / 2 : buddy.y() + buddy.height() / 2;
-        label->setGeometry(std::max(0, right - width), centre - height / 2, width, height);
+    // Once without the extra room, to learn what the controls need, and once
+    // with it.
+    const QSize needed = layOut(QSize(0, 0));
+    if (m_extra.width() > 0 || m_extra.height() > 0)
+        layOut(m_extra);
+    if (needed != m_needed) {
+        m_needed = needed;
+        emit neededSizeChanged();
     }
+}
+
+QSize RecordForm::layOut(const QSize &extra)
+{
+    // The design places every control; what a larger font or a longer caption
+    // needs beyond it pushes the rows below down and the fields to the right,
+    // and room the frame has beyond its needs goes to the Note.
+    const QRect frame = toPixels(this, kFrameRect);
+    const int gap = twips::toPixels(kGapTwips, logicalDpiX());
+
+    // Labels are right-aligned against their fields: the widest caption
+    // decides how far the field column moves right.
+    int shiftRight = 0;
+    for (int i = 0; i < kLabelCount; ++i) {
+        const QRect design = toPixels(this, kLabelRects[i]);
+        shiftRight = std::max(shiftRight, m_label1[i]->sizeHint().width() + gap - (design.x() + design.width()));
+    }
+    shiftRight = std::max(0, shiftRight);
+
+    int shiftDown = 0; // what the rows above needed beyond the design
+    auto rowRect = [&](const TwipsRect &r, int needHeight) {
+        QRect rect = toPixels(this, r).translated(shiftRight, shiftDown);
+        rect.setHeight(std::max(rect.height(), needHeight));
+        return rect;
+    };
+    auto placeLabel = [&](int i, const QRect &buddy, bool top) {
+        QLabel *label = m_label1[i];
+        const QSize hint = label->sizeHint();
+        const QRect design = toPixels(this, kLabelRects[i]);
+        const int right = design.x() + design.width() + shiftRight;
+        const int height = std::max(design.height(), hint.height());
+        // Beside a one-line field, centred on it; beside the Note, on its first line.
+        const int row = top ? m_fieldWidgets[3]->height() : buddy.height();
+        const int y = buddy.y() + std::max(0, (row - height) / 2);
+        label->setGeometry(right - std::max(design.width(), hint.width()), y, std::max(design.width(), hint.width()),
+                           height);
+    };
+
+    // Fields widen with a font larger than the shipped one (10 points); the
+    // code field always holds a whole postal code.
+    const double scale = std::max(1.0, m_fieldWidgets[0]->font().pointSizeF() / kShippedPointSize);
+    const QFontMetrics codeMetrics(m_fieldWidgets[0]->font());
+    const int wholeCode = codeMetrics.horizontalAdvance(QStringLiteral("000000")) + 4 * m_lines[0]->contentsMargins().left() + 12;
+    for (int i = 0; i < 4; ++i) {
+        QRect rect = rowRect(kFieldRects[i], m_fieldWidgets[i]->sizeHint().height());
+        rect.setWidth(std::max(int(rect.width() * scale), i == 0 ? wholeCode : 0));
+        m_fieldWidgets[i]->setGeometry(rect);
+        placeLabel(i, rect, false);
+        shiftDown += rect.height() - toPixels(this, kFieldRects[i]).height();
+    }
+
+    // The Note shows at least three lines, and takes the room the frame has
+    // beyond its needs (`extra`, given by the window).
+    const QFontMetrics noteMetrics(m_note->font());
+    const int threeLines = 3 * noteMetrics.lineSpacing() + 2 * m_note->frameWidth()
+                           + 2 * int(m_note->document()->documentMargin()) + 2;
+    QRect note = rowRect(kFieldRects[4], threeLines);
+    note.setWidth(int(note.width() * scale) + extra.width());
+    note.setHeight(note.height() + extra.height());
+    m_note->setGeometry(note);
+    placeLabel(4, note, true);
+    shiftDown += note.height() - toPixels(this, kFieldRects[4]).height();
+
+    // The options side by side, never over one another.
+    int optionsBottom = 0;
+    int right = 0;
+    for (int i = 0; i < 3; ++i) {
+        QRect rect = grownToHint(m_option1[i], toPixels(this, kOptionRects[i]).translated(shiftRight, shiftDown));
+        rect.moveLeft(std::max(rect.x(), right));
+        m_option1[i]->setGeometry(rect);
+        right = rect.x() + rect.width() + gap;
+        optionsBottom = std::max(optionsBottom, rect.y() + rect.height());
+    }
+    const QRect designOptions = toPixels(this, kOptionRects[0]);
+    shiftDown = std::max(shiftDown, optionsBottom - (designOptions.y() + designOptions.height()));
+
+    QRect text1 = rowRect(kText1Rect, m_text1->sizeHint().height());
+    m_text1->setGeometry(text1);
+    placeLabel(5, text1, false);
+    QRect command1 = grownToHint(m_command1, toPixels(this, kCommand1Rect).translated(shiftRight, shiftDown));
+    command1.moveLeft(std::max(command1.x(), text1.x() + text1.width() + gap));
+    command1.setHeight(std::max(command1.height(), text1.height()));
+    m_command1->setGeometry(command1);
+
+    // Where the record stands, at the top right beside the code.
+    const QRect code = m_fieldWidgets[0]->geometry();
+    const int positionLeft = code.x() + code.width() + gap;
+    const int positionWidth = std::max(m_position->sizeHint().width(), note.x() + note.width() - positionLeft);
+    m_position->setGeometry(positionLeft, code.y(), positionWidth, code.height());
+
+    // What the frame needs: the design frame, grown by what the controls took.
+    int needRight = frame.width();
+    int needBottom = frame.height();
+    for (const QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow() || w->isHidden())
+            continue;
+        needRight = std::max(needRight, w->x() + w->width() + gap);
+        needBottom = std::max(needBottom, w->y() + w->height() + gap);
+    }
+    return QSize(needRight, needBottom);
+}
+
+void RecordForm::setExtraRoom(const QSize &extra)
+{
+    if (extra == m_extra)
+        return;
+    m_extra = extra;
+    placeControls();
 }
 
 void RecordForm::showEditingState(bool correcting, bool adding)

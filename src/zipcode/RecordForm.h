@@ -38,26 +38,42 @@ public:
     QRadioButton *Option1(int index) const { return m_option1.at(index); }
     QLineEdit *Text1() const { return m_text1; }
     QPushButton *Command1() const { return m_command1; }
+    /// Where the current record stands in the cursor ("Record 3 of 1,189").
+    QLabel *positionLabel() const { return m_position; }
 
     /// Follows the window's editing state: while a record is corrected its code
     /// cannot be typed over (a stored record keeps its code), and the entry
     /// fields are typing places only while a record is open.
     void showEditingState(bool correcting, bool adding);
 
-    /// Places every control again. Texts and fonts may have changed: a label
-    /// grows to the left of its field so its caption is never cut.
+    /// Places every control again. Texts and fonts may have changed: at the
+    /// design size with the design font every control is at its design place;
+    /// a caption wider than its place moves the fields right, a row higher
+    /// than its place moves the rows below it down, and the Note shows at
+    /// least three lines of its font. The room given by setExtraRoom goes to
+    /// the Note.
     void placeControls();
+    /// The size the frame needs so that no control is cut (without the extra room).
+    QSize neededSize() const;
+    /// Room the frame has beyond what it needs: the Note takes it.
+    void setExtraRoom(const QSize &extra);
 
 signals:
     /// The text of field `index` changed by typing or by the program (not by a load).
     void fieldChanged(int index);
     /// Option button `index` became the selected one.
     void optionSelected(int index);
+    /// The size the frame needs changed (a font or a caption changed).
+    void neededSizeChanged();
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    /// Places every control with `extra` room for the Note; returns the size
+    /// the controls take.
+    QSize layOut(const QSize &extra);
+
     std::array<QLabel *, kLabelCount> m_label1{};
     std::array<BoundLineEdit *, 4> m_lines{};
     BoundNoteEdit *m_note;
@@ -66,4 +82,7 @@ private:
     std::array<QRadioButton *, 3> m_option1{};
     QLineEdit *m_text1;
     QPushButton *m_command1;
+    QLabel *m_position;
+    QSize m_extra;
+    QSize m_needed;
 };

@@ -16,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QTreeView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -23,6 +24,9 @@ namespace {
 
 const QString kTagState = QStringLiteral("State");
 const QString kTagRoot = QStringLiteral("Velmora");
+
+// How long the keys rest on a province before the list follows it.
+constexpr int kFollowDelayMs = 300;
 
 // Let the window repaint the progress bar this often while a fill runs.
 constexpr int kRepaintEvery = 250;
@@ -73,16 +77,35 @@ StateTree::StateTree(RecordStore &store, QWidget *page)
     m_lvwDB->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lvwDB->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lvwDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_lvwDB->header()->setStretchLastSection(false);
+    // The notes take whatever width the list has beyond its columns.
+    m_lvwDB->header()->setStretchLastSection(true);
     m_lvwDB->header()->setSectionsMovable(false);
-    // A row counts as clicked when it becomes the current one, by the mouse or the keyboard.
+    // A row is chosen only by the user: a click, or a move with the keys.
+    // The view makes a row current on its own too (the focus arriving by Tab,
+    // a resize): that chooses nothing.
+    m_lvwDB->installEventFilter(this);
+    m_lvwDB->viewport()->installEventFilter(this);
     connect(m_lvwDB->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (!current.isValid())
-                    return;
-                const StateRow &row = m_model->row(current.row());
-                emit listRowClicked(row.city, row.zipCode);
+                if (current.isValid() && m_userMovesList)
+                    chooseListRow(current.row());
             });
+    connect(m_lvwDB, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid()) {
+            chooseListRow(index.row());
+            emit listRowOpened();
+        }
+    });
+
+    // The keyboard moves through the provinces: the list follows the current
+    // one once the keys rest for a moment.
+    m_followTimer.setSingleShot(true);
+    m_followTimer.setInterval(kFollowDelayMs);
+    connect(&m_followTimer, &QTimer::timeout, this, [this] { tvwDB_NodeClick(m_tvwDB->currentItem()); });
+    connect(m_tvwDB, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
+        if (current && m_userMovesTree)
+            m_followTimer.start();
+    });
 
     m_prgLoad->setObjectName(QStringLiteral("PrgLoad"));
     m_prgLoad->setTextVisible(false);
@@ -109,16 +132,14 @@ void StateTree::build()
     auto *rootNode = new StateNode(m_tvwDB);
     m_moNode = rootNode;
 
-    // Automatic label editing: a click on the selected node edits its text in
-    // place. The edit is never read back; the key keeps the stored state.
-    m_tvwDB->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    // The provinces are not edited in the tree: a second click chooses again.
+    m_tvwDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tvwDB->setRootIsDecorated(true);
 
     rootNode->setText(0, gcLanguage == QLatin1String("E") ? QStringLiteral("Province")
                                                             : QStringLiteral("จังหวัด"));
     rootNode->setData(0, TagRole, kTagRoot);
     rootNode->setIcon(0, nodeImage(QStringLiteral("closed")));
-    rootNode->setFlags(rootNode->flags() | Qt::ItemIsEditable);
 
     LoadStates();
 }
@@ -149,7 +170,6 @@ void StateTree::LoadStates()
                 node->setText(0, state.toString());
                 node->setIcon(0, nodeImage(QStringLiteral("closed")));
                 node->setData(0, TagRole, kTagState);
-                node->setFlags(node->flags() | Qt::ItemIsEditable);
                 m_moNode = node;
             }
             states->MoveNext();
@@ -274,15 +294,40 @@ void StateTree::tvwDB_NodeClick(QTreeWidgetItem *node)
     node->sortChildren(0, Qt::AscendingOrder);
 }
 
+void StateTree::chooseListRow(int row)
+{
+    const StateRow &chosen = m_model->row(row);
+    emit listRowClicked(chosen.city, chosen.zipCode);
+}
+
 bool StateTree::eventFilter(QObject *watched, QEvent *event)
 {
     // Enter or Space on a node does what a click does, for the keyboard user.
     if (watched == m_tvwDB && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            m_followTimer.stop();
             tvwDB_NodeClick(m_tvwDB->currentItem());
             return true;
         }
+        // Moves by the keys until the event has been handled.
+        m_userMovesTree = true;
+        QTimer::singleShot(0, this, [this] { m_userMovesTree = false; });
+    }
+    if (watched == m_lvwDB && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const QModelIndex current = m_lvwDB->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid()) {
+            chooseListRow(current.row());
+            emit listRowOpened();
+            return true;
+        }
+        m_userMovesList = true;
+        QTimer::singleShot(0, this, [this] { m_userMovesList = false; });
+    }
+    if (watched == m_lvwDB->viewport() && event->type() == QEvent::MouseButtonPress) {
+        m_userMovesList = true;
+        QTimer::singleShot(0, this, [this] { m_userMovesList = false; });
     }
     return QObject::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <memory>
 
@@ -64,14 +65,18 @@ public:
     QTreeWidgetItem *moNode() const { return m_moNode; }
 
 signals:
-    /// A list row was clicked or reached with the keyboard: its city (column 1) and code (column 2).
+    /// The user chose a list row, by a click or by moving to it with the keys:
+    /// its city (column 1) and code (column 2).
     void listRowClicked(const QString &city, const QString &zipCode);
+    /// The user opened the chosen row (a double-click, or Enter): show it.
+    void listRowOpened();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void stepProgress(int value);
+    void chooseListRow(int row);
     // The store's progress while a query opens (-1: open): PrgLoad shows it
     // is busy and the window keeps painting.
     void openProgress(qint64 rowsRead);
@@ -86,4 +91,7 @@ private:
     QElapsedTimer m_sincePaint; // since the window last processed its events during an open
     bool m_openTimed = false;   // an open is under way and being timed
     bool m_opening = false;     // PrgLoad shows an open in progress
+    bool m_userMovesList = false; // a key or a click of the user is being handled in the list
+    bool m_userMovesTree = false; // a key of the user is being handled in the tree
+    QTimer m_followTimer;         // the list follows the province the keys rest on
 };

@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "resources/Resources.h"
 #include "support/ScriptedPlatform.h"
+#include "support/TestDb.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -21,22 +22,44 @@ QString textOf(const frmAbout &box, const char *name)
     return label->text();
 }
 
+// The shipped label texts in one language, as the frame's GetWord gives them.
+frmAbout::Words shippedWords(bool english)
+{
+    return [english](const QString &key) {
+        for (const LabelRow &row : shippedLabels())
+            if (row.id == key)
+                return english ? row.english : row.other;
+        return QStringLiteral(" ");
+    };
+}
+
 } // namespace
 
 class AboutTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void showsNameVersionAndNotice_data();
     void showsNameVersionAndNotice();
+    void failedLaunchSaidInTheLanguageShown();
     void linkOpensTheHomePage_data();
     void linkOpensTheHomePage();
     void okCloses();
 };
 
+void AboutTest::showsNameVersionAndNotice_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addRow("English") << true;
+    QTest::addRow("Thai") << false;
+}
+
 void AboutTest::showsNameVersionAndNotice()
 {
+    QFETCH(bool, english);
     TempSettings settings;
-    frmAbout box;
+    const frmAbout::Words word = shippedWords(english);
+    frmAbout box(nullptr, word);
     QCOMPARE(box.windowTitle(), u"About Velmora"_qs);
     QCOMPARE(textOf(box, "lblTitle"), u"Velmora"_qs);
     auto *title = box.findChild<QLabel *>(u"lblTitle"_qs);
@@ -53,13 +76,16 @@ void AboutTest::showsNameVersionAndNotice()
     QCOMPARE(box.findChild<QLabel *>(u"picIcon"_qs)->pixmap().size(), QSize(96, 94));
     QCOMPARE(textOf(box, "lblDescription"), u"https://www.kestrinaccounting.co.th"_qs);
     QVERIFY(box.lblDescription()->font().underline());
-    QVERIFY(!box.lblDescription()->accessibleName().isEmpty());
+    QCOMPARE(box.lblDescription()->accessibleName(), word(u"AB003"_qs));
     QCOMPARE(box.okButton()->text(), u"OK"_qs);
     QCOMPARE(box.okButton()->accessibleName(), u"OK"_qs);
+    // The line about the maker and the notice are in the language shown.
+    QCOMPARE(textOf(box, "Label2"), word(u"AB001"_qs));
     QVERIFY(textOf(box, "Label2").contains(u"Kestrin Accounting"_qs));
     const QString notice = textOf(box, "lblDisclaimer");
-    QVERIFY(notice.contains(u"Thailand Post"_qs));
-    QVERIFY(notice.contains(u"copyright"_qs));
+    QCOMPARE(notice, word(u"AB002"_qs) + u"\n\n"_qs + word(u"AB004"_qs));
+    QVERIFY(notice.contains(english ? u"Thailand Post"_qs : u"ไปรษณีย์ไทย"_qs));
+    QVERIFY(notice.contains(english ? u"copyright"_qs : u"ลิขสิทธิ์"_qs));
 
     // The etched separator: a grey line and a white one.
     auto *grey = box.findChild<QFrame *>(u"Line1_0"_qs);
@@ -107,6 +133,20 @@ void AboutTest::linkOpensTheHomePage()
     // The box stays open.
     QVERIFY(box.isVisible());
     QCOMPARE(box.result(), 0);
+}
+
+void AboutTest::failedLaunchSaidInTheLanguageShown()
+{
+    TempSettings settings;
+    ScriptedPlatform platform;
+    platform.startSucceeds = false;
+    platform.startError = u"File not found: xdg-open"_qs;
+    frmAbout box(nullptr, shippedWords(false));
+    box.lblDescription_Click();
+    QCOMPARE(platform.messages.size(), 1);
+    QCOMPARE(platform.messages[0].prompt, shippedWords(false)(u"ER60"_qs) + u"\r"_qs + platform.startError);
+    QCOMPARE(platform.messages[0].title, u"Error"_qs);
+    QCOMPARE(platform.messages[0].style, int(MsgStyle::Exclamation));
 }
 
 void AboutTest::okCloses()

@@ -82,6 +82,7 @@ class TestRecordset : public QObject {
     Q_OBJECT
 
 private slots:
+    void absolutePosition();
     void moves_data();
     void moves();
     void bookmarks();
@@ -829,6 +830,52 @@ void TestRecordset::valuesRoundTrip()
         QCOMPARE(rs->field(name).toString(), value);
     // An empty text stays a text, not NULL.
     QVERIFY(!rs->field("Note").isNull());
+}
+
+void TestRecordset::absolutePosition()
+{
+    Fixture f(numberedRows(600, 4));
+    auto rs = f.open("SELECT * FROM ZipCodeE ORDER BY ZipCode");
+    // Opened on its first rows only: the position is exact all the same.
+    QVERIFY(!rs->keysetComplete());
+    QCOMPARE(rs->AbsolutePosition(), 0);
+    rs->MoveNext();
+    QCOMPARE(rs->AbsolutePosition(), 1);
+    rs->FindFirst(Criteria().eq("ZipCode", "4000"));
+    QCOMPARE(rs->AbsolutePosition(), 399);
+    rs->MoveLast();
+    QCOMPARE(rs->AbsolutePosition(), 599);
+    rs->MoveNext();
+    QCOMPARE(rs->AbsolutePosition(), -1); // EOF
+
+    // Rows another copy deletes leave the count and the positions after them.
+    f.elsewhere("DELETE FROM ZipCodeE WHERE ZipCode IN ('0020', '0030')");
+    rs->MoveFirst();
+    rs->MoveNext(); // steps over the two deleted rows
+    QCOMPARE(rs->field("ZipCode").toString(), QStringLiteral("0040"));
+    QCOMPARE(rs->AbsolutePosition(), 1);
+    rs->FindFirst(Criteria().eq("ZipCode", "4000"));
+    QCOMPARE(rs->AbsolutePosition(), 397);
+    const QByteArray mark = rs->Bookmark();
+    rs->MoveFirst();
+    rs->setBookmark(mark);
+    QCOMPARE(rs->AbsolutePosition(), 397);
+    rs->Delete(); // this cursor's own delete: no current row, and the next one moves up
+    QCOMPARE(rs->AbsolutePosition(), -1);
+    rs->MoveNext();
+    QCOMPARE(rs->field("ZipCode").toString(), QStringLiteral("4010"));
+    QCOMPARE(rs->AbsolutePosition(), 397);
+    QCOMPARE(rs->RecordCount(), 597);
+
+    // A new row has no position until it is stored.
+    rs->AddNew();
+    QCOMPARE(rs->AbsolutePosition(), -1);
+    rs->CancelUpdate();
+    QCOMPARE(rs->AbsolutePosition(), 397);
+
+    QueryDef none(*f.db, "SELECT * FROM ZipCodeE WHERE ZipCode = ?");
+    none.setParameter(1, "9999");
+    QCOMPARE(none.OpenRecordset()->AbsolutePosition(), -1);
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)

@@ -294,6 +294,9 @@ void LanguageTest::languageCommand()
     checkWindow(f.window(), prefix);
     checkTable(f.window(), toEnglish);
     QVERIFY(f.platform.messages.isEmpty());
+    // Qt's own buttons and dialogs follow: Thai from the program's translation.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), toEnglish ? u"&Yes"_qs : u"ใช่ (&Y)"_qs);
+    QCOMPARE(QCoreApplication::translate("QFontDialog", "Select Font"), toEnglish ? u"Select Font"_qs : u"เลือกแบบอักษร"_qs);
 
     f.action("mnuHelpContents")->trigger();
     QCOMPARE(f.platform.helpShown, QStringList{help});
@@ -397,8 +400,9 @@ void LanguageTest::fontCancelChangesNothing()
 
     f.action("mnuDefaultFonts")->trigger(); // no choice queued: Cancel
 
+    // The dialog opens on the font in use, size and all.
     QCOMPARE(f.platform.fontDialogStarts.size(), 1);
-    QCOMPARE(f.platform.fontDialogStarts[0].pointSizeF(), 8.0);
+    QCOMPARE(f.platform.fontDialogStarts[0].pointSizeF(), 12.0);
     QCOMPARE(f.frame->mvFont.family(), u"Garuda"_qs);
     QCOMPARE(f.frame->mvFont.pointSizeF(), 12.0);
     QCOMPARE(f.storedRow(u"Font"_qs), (QVariantList{u"Garuda"_qs, 12.0}));
@@ -406,7 +410,19 @@ void LanguageTest::fontCancelChangesNothing()
 
     // Cancel does not move the size the dialog opens with either.
     f.action("mnuDefaultFonts")->trigger();
-    QCOMPARE(f.platform.fontDialogStarts[1].pointSizeF(), 8.0);
+    QCOMPARE(f.platform.fontDialogStarts[1].pointSizeF(), 12.0);
+
+    // OK on the font as it opened changes nothing either.
+    const QFont opened = f.platform.fontDialogStarts[1];
+    f.platform.fontChoices.enqueue(opened);
+    f.action("mnuDefaultFonts")->trigger();
+    QCOMPARE(f.frame->mvFont.family(), u"Garuda"_qs);
+    QCOMPARE(f.frame->mvFont.pointSizeF(), 12.0);
+    QCOMPARE(f.storedRow(u"Font"_qs), (QVariantList{u"Garuda"_qs, 12.0}));
+    checkFonts(w, u"Garuda"_qs, 12, sizes);
+    // It opens on the face's upright regular style, whatever the face lists first.
+    QCOMPARE(opened.weight(), QFont::Normal);
+    QCOMPARE(opened.style(), QFont::StyleNormal);
 }
 
 void LanguageTest::fontDialogOpensOnStoredFaceAndLastSize()
@@ -425,7 +441,7 @@ void LanguageTest::fontDialogOpensOnStoredFaceAndLastSize()
 
     QCOMPARE(f.platform.fontDialogStarts.size(), 2);
     QCOMPARE(f.platform.fontDialogStarts[0].family(), u"Garuda"_qs);
-    QCOMPARE(f.platform.fontDialogStarts[0].pointSizeF(), 8.0);
+    QCOMPARE(f.platform.fontDialogStarts[0].pointSizeF(), 12.0);
     QCOMPARE(f.platform.fontDialogStarts[1].family(), u"Purisa"_qs);
     QCOMPARE(f.platform.fontDialogStarts[1].pointSizeF(), 14.0);
     QCOMPARE(f.storedRow(u"Font"_qs), (QVariantList{u" Purisa "_qs, 30.0}));

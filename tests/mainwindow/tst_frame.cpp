@@ -4,9 +4,15 @@
 #include "mainwindow/FakeChild.h"
 #include "mainwindow/FrameFixture.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/Placement.h"
 #include "resources/Resources.h"
 
 #include <QAction>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScrollBar>
 #include <QMdiArea>
 #include <QMenu>
 #include <QScreen>
@@ -83,6 +89,10 @@ class FrameTest : public QObject {
 private slots:
     void placementAtLoad_data();
     void placementAtLoad();
+    void placementMovedOntoAScreen_data();
+    void placementMovedOntoAScreen();
+    void maximizedComesBackMaximized();
+    void reopenCommandBringsTheChildBack();
     void placementSavedAndRestored();
     void minimizedKeepsSavedPlacement();
     void maximizedSavesItsPlacement();
@@ -114,15 +124,20 @@ private slots:
 void FrameTest::placementAtLoad_data()
 {
     QTest::addColumn<QStringList>("stored"); // MainLeft, MainTop, MainWidth, MainHeight; "-" = absent
-    QTest::addColumn<QList<float>>("expected");
+    QTest::addColumn<QList<float>>("expected"); // empty: sized to its contents and centred
 
-    QTest::addRow("first start") << QStringList{"-", "-", "-", "-"} << QList<float>{1000, 1000, 6500, 6500};
+    const QList<float> fitted;
+    QTest::addRow("first start") << QStringList{"-", "-", "-", "-"} << fitted;
     QTest::addRow("stored") << QStringList{"1500", "3000", "9000", "7500"} << QList<float>{1500, 3000, 9000, 7500};
     QTest::addRow("fractional") << QStringList{"1500.5", "3000", "9000", "7500"}
                                 << QList<float>{1500.5, 3000, 9000, 7500};
-    QTest::addRow("not numbers") << QStringList{"abc", "", "12x", "nan"} << QList<float>{1000, 1000, 6500, 6500};
-    QTest::addRow("negative") << QStringList{"-15", "-1", "-9000", "-7500"} << QList<float>{1000, 1000, 6500, 6500};
-    QTest::addRow("absurd") << QStringList{"1e9", "inf", "0", "3"} << QList<float>{1000, 1000, 6500, 6500};
+    // A screen left of or above the main one has negative positions.
+    QTest::addRow("negative position") << QStringList{"-15", "-1", "9000", "7500"}
+                                       << QList<float>{-15, -1, 9000, 7500};
+    QTest::addRow("not numbers") << QStringList{"abc", "", "12x", "nan"} << fitted;
+    QTest::addRow("negative size") << QStringList{"100", "100", "-9000", "-7500"} << fitted;
+    QTest::addRow("absurd") << QStringList{"1e9", "inf", "0", "3"} << fitted;
+    QTest::addRow("one value missing") << QStringList{"1500", "3000", "9000", "-"} << fitted;
 }
 
 void FrameTest::placementAtLoad()
@@ -130,6 +145,7 @@ void FrameTest::placementAtLoad()
     QFETCH(QStringList, stored);
     QFETCH(QList<float>, expected);
     FrameFixture f;
+    f.useFakeChildren();
     for (int i = 0; i < 4; ++i)
         if (stored[i] != QLatin1String("-"))
             SaveSetting(kPlacementKeys[i], stored[i]);
@@ -137,10 +153,101 @@ void FrameTest::placementAtLoad()
     frmMain &frame = f.show();
     const QScreen *s = frame.screen();
     const double dx = s->logicalDotsPerInchX(), dy = s->logicalDotsPerInchY();
-    QCOMPARE(frame.x(), twips::toPixels(expected[0], dx));
-    QCOMPARE(frame.y(), twips::toPixels(expected[1], dy));
-    QCOMPARE(frame.width(), twips::toPixels(expected[2], dx));
-    QCOMPARE(frame.height(), twips::toPixels(expected[3], dy));
+    if (!expected.isEmpty()) {
+        QCOMPARE(frame.x(), twips::toPixels(expected[0], dx));
+        QCOMPARE(frame.y(), twips::toPixels(expected[1], dy));
+        QCOMPARE(frame.width(), twips::toPixels(expected[2], dx));
+        QCOMPARE(frame.height(), twips::toPixels(expected[3], dy));
+        return;
+    }
+    // Big enough for the banner, the toolbar and the whole child, within the
+    // screen, and centred on it.
+    const QRect area = QGuiApplication::screenAt(QCursor::pos()) ? QGuiApplication::screenAt(QCursor::pos())->availableGeometry()
+                                                                 : s->availableGeometry();
+    QMdiSubWindow *sub = frame.mdiArea()->subWindowList().first();
+    QVERIFY(frame.width() >= sub->sizeHint().width());
+    QVERIFY(frame.height() >= sub->sizeHint().height() + frame.menuBar()->height());
+    QVERIFY(frame.width() >= frame.findChild<BannerPicture *>(u"Picture1"_qs)->sizeHint().width());
+    QVERIFY(area.contains(frame.frameGeometry()));
+    QVERIFY(qAbs(frame.frameGeometry().center().x() - area.center().x()) <= 10);
+    QVERIFY(qAbs(frame.frameGeometry().center().y() - area.center().y()) <= 30);
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCOMPARE(frame.mdiArea()->horizontalScrollBar()->isVisible(), false);
+    QCOMPARE(frame.mdiArea()->verticalScrollBar()->isVisible(), false);
+}
+
+void FrameTest::placementMovedOntoAScreen_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("expected");
+    // A main screen and one to its left.
+    // (main 0, 0, 1920 x 1080; left -1280, 56, 1280 x 1024)
+    QTest::addRow("on the main screen") << QRect(100, 100, 800, 600) << QRect(100, 100, 800, 600);
+    QTest::addRow("on the left screen") << QRect(-1200, 300, 800, 600) << QRect(-1200, 300, 800, 600);
+    QTest::addRow("across both") << QRect(-400, 300, 800, 600) << QRect(-400, 300, 800, 600);
+    QTest::addRow("right of every screen") << QRect(2500, 100, 800, 600) << QRect(1120, 100, 800, 600);
+    QTest::addRow("far left") << QRect(-5000, 400, 800, 600) << QRect(-1280, 400, 800, 600);
+    QTest::addRow("below every screen") << QRect(100, 3000, 800, 600) << QRect(100, 480, 800, 600);
+    QTest::addRow("title bar above the screens") << QRect(100, -590, 800, 600) << QRect(100, 0, 800, 600);
+    QTest::addRow("bigger than the screen it lands on") << QRect(3000, 0, 2500, 1500) << QRect(0, 0, 1920, 1080);
+}
+
+void FrameTest::placementMovedOntoAScreen()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, expected);
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(-1280, 56, 1280, 1024)};
+    QCOMPARE(Placement::ontoScreens(frame, screens), expected);
+}
+
+void FrameTest::maximizedComesBackMaximized()
+{
+    FrameFixture f;
+    f.useFakeChildren();
+    frmMain &frame = f.show();
+    frame.setGeometry(120, 90, 640, 480);
+    const QRect normal = frame.geometry();
+    const QList<float> normalTwips = placementOf(frame);
+    frame.showMaximized();
+    QTRY_VERIFY(frame.isMaximized());
+    QVERIFY(frame.close());
+    // The twips are the normal placement; the maximized state is its own setting.
+    QCOMPARE(savedPlacement(), normalTwips);
+    QCOMPARE(GetSetting(u"MainMaximized"_qs), u"1"_qs);
+
+    goDatabase = engine::Database::open(f.dbPath, password());
+    frmMain &again = f.show();
+    QTRY_VERIFY(again.isMaximized());
+    again.showNormal();
+    QTRY_COMPARE(again.geometry(), normal);
+    QVERIFY(again.close());
+    QCOMPARE(GetSetting(u"MainMaximized"_qs), u"0"_qs);
+}
+
+void FrameTest::reopenCommandBringsTheChildBack()
+{
+    FrameFixture f;
+    f.useFakeChildren();
+    frmMain &frame = f.show();
+    QCOMPARE(action(frame, u"mnuFileZipCode"_qs)->shortcut(), QKeySequence(u"Ctrl+O"_qs));
+    QCOMPARE(action(frame, u"mnuFileZipCode"_qs)->text(), u"en-MF100"_qs);
+    // Open: the command only brings it to the front.
+    action(frame, u"mnuFileZipCode"_qs)->trigger();
+    QCOMPARE(f.children.size(), 1);
+
+    frame.mdiArea()->subWindowList().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(frame.mdiArea()->subWindowList().isEmpty());
+    QCOMPARE(giToolbarCount, qint16(0));
+    QVERIFY(!recordMenuShown(frame));
+
+    action(frame, u"mnuFileZipCode"_qs)->trigger();
+    QCOMPARE(f.children.size(), 2);
+    QCOMPARE(frame.mdiArea()->subWindowList().size(), 1);
+    QCOMPARE(frame.activeRecordChild(), static_cast<RecordChild *>(f.children.last().data()));
+    QCOMPARE(giToolbarCount, qint16(1));
+    QVERIFY(recordMenuShown(frame));
+    QCOMPARE(f.children.last()->windowTitle(), u"en-T2900"_qs);
 }
 
 void FrameTest::placementSavedAndRestored()
@@ -224,9 +331,10 @@ void FrameTest::loadOpensChildAndStartsBanner()
     QVERIFY(picture2->isHidden());
     QCOMPARE(picture1->toolTip(), QStringLiteral("en-HZ008"));
     QCOMPARE(picture2->toolTip(), QStringLiteral("en-HZ008"));
-    // The strip is 1104 twips high.
+    // The strip is as high as its pictures, which keep their size.
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    QCOMPARE(picture1->height(), twips::toPixels(1104, frame.screen()->logicalDotsPerInchY()));
+    QCOMPARE(picture1->height(), 88);
+    QCOMPARE(picture1->sizeHint(), QSize(629, 88));
     QCOMPARE(picture1->width(), frame.width());
 }
 

@@ -66,7 +66,7 @@ void TestFieldEntry::browsingFieldsTakeNoTyping()
     typeKeys(u"note"_qs);
     QCOMPARE(fieldText(w, 4), QString());
     pressKey(Qt::Key_Return);
-    QCOMPARE(focused(), static_cast<QWidget *>(w->recordForm()->Command1()));
+    QCOMPARE(focused(), static_cast<QWidget *>(w->recordForm()->Text1()));
     QVERIFY(!w->commands().mbChangedFlag);
 
     // The code field takes a code to jump to; the typed text is never stored.
@@ -108,7 +108,7 @@ void TestFieldEntry::correctingFirstKeyReplacesTheText()
     // Enter in the Note moves on and never starts a new line.
     pressKey(Qt::Key_Return);
     QCOMPARE(fieldText(w, 4), u"a"_qs);
-    QCOMPARE(focused(), static_cast<QWidget *>(w->recordForm()->Command1()));
+    QCOMPARE(focused(), static_cast<QWidget *>(w->recordForm()->Text1()));
 
     // The code of a stored record cannot be typed over: a key beeps.
     clickField(w, 0);

@@ -147,6 +147,11 @@ private slots:
     void movesBeepAtEitherEnd();
     void restOfCursorReadOnceShown();
     void closeRestoresPointerAndRemovesToolbar();
+    void searchAndLookUpRefreshTheCommands_data();
+    void searchAndLookUpRefreshTheCommands();
+    void listRowIsChosenOnlyByTheUser();
+    void treeKeysMoveTheList();
+    void positionIsShown();
 };
 
 void TestZipCodeWindow::opensOnTheRecordTabWithItsControls()
@@ -174,11 +179,11 @@ void TestZipCodeWindow::opensOnTheRecordTabWithItsControls()
         QCOMPARE(w->recordForm()->Label1(i)->buddy(), w->recordForm()->txtFieldWidget(i));
     QCOMPARE(w->recordForm()->Label1(5)->buddy(), w->recordForm()->Text1());
 
-    // Tab order: fields 0 to 4, the button, the search box, options 2 to 0.
+    // Tab order: fields 0 to 4, the search box, its button, options 2 to 0.
     RecordForm *form = w->recordForm();
     const QList<QWidget *> order{form->txtFieldWidget(0), form->txtFieldWidget(1), form->txtFieldWidget(2),
-                                 form->txtFieldWidget(3), form->txtFieldWidget(4), form->Command1(),
-                                 form->Text1(),           form->Option1(2),        form->Option1(1),
+                                 form->txtFieldWidget(3), form->txtFieldWidget(4), form->Text1(),
+                                 form->Command1(),        form->Option1(2),        form->Option1(1),
                                  form->Option1(0)};
     QList<QWidget *> chain;
     for (QWidget *next = order.first(); chain.size() < order.size(); next = next->nextInFocusChain()) {
@@ -410,8 +415,9 @@ void TestZipCodeWindow::languageSwitchReloadsEverything()
     QCOMPARE(w->stateTree()->listModel()->rowCount(), 0);
     QCOMPARE(w->stateTree()->listModel()->columnCount(), 3);
     QCOMPARE(w->SSTab1()->tabText(0), u"en-TZ001"_qs);
-    // Code order of the other table, whatever option is selected.
-    QVERIFY(w->recordForm()->Option1(2)->isChecked());
+    // Code order of the other table, and the option says so.
+    QVERIFY(w->recordForm()->Option1(0)->isChecked());
+    QVERIFY(!w->recordForm()->Option1(2)->isChecked());
     QCOMPARE(field(w, 0), u"10100"_qs);
     QCOMPARE(field(w, 1), u"Samphanthawong District With A Longer Name"_qs);
 }
@@ -611,6 +617,131 @@ void TestZipCodeWindow::restOfCursorReadOnceShown()
     QTRY_VERIFY(w->Data1().recordset()->keysetComplete());
     QCOMPARE(w->Data1().recordset()->RecordCount(), 600);
     QCOMPARE(fx.platform.messages.size(), 0);
+}
+
+void TestZipCodeWindow::searchAndLookUpRefreshTheCommands_data()
+{
+    QTest::addColumn<QString>("how"); // "search" or "look-up" (Enter in the code field)
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QList<bool>>("navigation"); // First, Previous, Next, Last afterwards
+
+    // English rows in code order: 10100, 37000, 50000.
+    for (const QString &how : {u"search"_qs, u"look-up"_qs}) {
+        QTest::addRow("%s, middle", qPrintable(how)) << how << u"37000"_qs << QList<bool>{true, true, true, true};
+        QTest::addRow("%s, first", qPrintable(how)) << how << u"10100"_qs << QList<bool>{false, false, true, true};
+        QTest::addRow("%s, last", qPrintable(how)) << how << u"50000"_qs << QList<bool>{true, true, false, false};
+        QTest::addRow("%s, none", qPrintable(how)) << how << u"99999"_qs << QList<bool>{true, true, true, true};
+    }
+}
+
+void TestZipCodeWindow::searchAndLookUpRefreshTheCommands()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, code);
+    QFETCH(QList<bool>, navigation);
+    ZipFixture fx({}, englishRows(), u"E"_qs);
+    FrmZipCode *w = fx.open();
+    w->tbrNext(); // on 37000; a failed search or look-up comes back here
+    if (how == u"search") {
+        testsupport::search(w, code);
+    } else {
+        testsupport::clickField(w, 0);
+        testsupport::typeOver(code);
+        testsupport::pressKey(Qt::Key_Return);
+    }
+    QCOMPARE(field(w, 0), code == u"99999" ? u"37000"_qs : code);
+    QCOMPARE(fx.buttons().mid(0, 4), navigation);
+}
+
+void TestZipCodeWindow::listRowIsChosenOnlyByTheUser()
+{
+    ZipFixture fx(thaiRows(), englishRows(), u"O"_qs);
+    FrmZipCode *w = fx.open();
+    clickTab(w, 0);
+    clickNode(w, stateNode(w, u"ตาก"_qs));
+    QCOMPARE(listLines(w).size(), 2);
+
+    // The list taking the focus, or growing, chooses nothing.
+    QTreeView *list = w->stateTree()->lvwDB();
+    list->setFocus(Qt::TabFocusReason);
+    w->parentWidget()->resize(w->parentWidget()->size() + QSize(200, 150));
+    QCoreApplication::processEvents();
+    QVERIFY(w->msZipCode().isEmpty());
+    clickTab(w, 1);
+    QCOMPARE(field(w, 0), u"10100"_qs);
+
+    // A move with the keys chooses.
+    clickTab(w, 0);
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QVERIFY(w->msZipCode().isEmpty());
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(w->msZipCode(), u"63000"_qs);
+
+    // Enter opens the chosen row on the record tab; so does a double-click.
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(w->SSTab1()->currentIndex(), 1);
+    QCOMPARE(field(w, 1), u"เมืองตาก"_qs);
+    clickTab(w, 0);
+    const QModelIndex first = list->model()->index(0, 0);
+    const QPoint at = list->visualRect(first).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(w->SSTab1()->currentIndex(), 1);
+    // The first record with that code and city, as the tab change finds it.
+    QCOMPARE(field(w, 0), u"50000"_qs);
+    QCOMPARE(field(w, 1), u"เมืองเชียงใหม่"_qs);
+}
+
+void TestZipCodeWindow::treeKeysMoveTheList()
+{
+    ZipFixture fx(thaiRows(), englishRows(), u"O"_qs);
+    FrmZipCode *w = fx.open();
+    clickTab(w, 0);
+    QTreeWidget *tree = w->stateTree()->tvwDB();
+    clickNode(w, stateNode(w, u"ตาก"_qs));
+    const QStringList tak = listLines(w);
+    QCOMPARE(tak.size(), 2);
+
+    // Down moves the highlight; the list follows once the keys rest.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Up);
+    QTreeWidgetItem *above = tree->currentItem();
+    QVERIFY(above && above != stateNode(w, u"ตาก"_qs));
+    QCOMPARE(listLines(w), tak);
+    QTRY_VERIFY(listLines(w) != tak);
+    QVERIFY(listLines(w).first().contains(u'|'));
+
+    // A second click on a province opens no box to rename it.
+    clickNode(w, above);
+    clickNode(w, above);
+    QVERIFY(!tree->findChild<QLineEdit *>());
+    QVERIFY(!(above->flags() & Qt::ItemIsEditable));
+    QCOMPARE(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TestZipCodeWindow::positionIsShown()
+{
+    ZipFixture fx({}, englishRows(), u"E"_qs);
+    FrmZipCode *w = fx.open();
+    QLabel *position = w->recordForm()->positionLabel();
+    QTRY_COMPARE(position->text(), u"en 1 of 3"_qs);
+    w->tbrLast();
+    QCOMPARE(position->text(), u"en 3 of 3"_qs);
+    QCOMPARE(position->accessibleName(), u"en 3 of 3"_qs);
+    // Enter in the search box searches.
+    testsupport::clickField(w, 1);
+    QTest::mouseClick(w->recordForm()->Text1(), Qt::LeftButton);
+    testsupport::typeOver(u"10100"_qs);
+    testsupport::pressKey(Qt::Key_Return);
+    QCOMPARE(field(w, 0), u"10100"_qs);
+    QCOMPARE(position->text(), u"en 1 of 3"_qs);
+    w->tbrAddnew();
+    QCOMPARE(position->text(), u"en-TZ009"_qs);
+    w->tbrRestore();
+    // The other language's table is empty here.
+    fx.frame->findChild<QAction *>(u"mnuFileLanguageOther"_qs)->trigger();
+    QTRY_COMPARE(position->text(), u"th-TZ010"_qs);
 }
 
 QTEST_MAIN(TestZipCodeWindow)

@@ -8,9 +8,17 @@
 
 namespace draw {
 
+int &drawScale()
+{
+    static int scale = 1;
+    return scale;
+}
+
 QImage blankImage(int width, int height)
 {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    const int scale = drawScale();
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     return image;
 }

@@ -8,7 +8,12 @@
 
 namespace draw {
 
-/// A transparent ARGB picture of the given size.
+/// Device pixels per drawn pixel of the pictures drawn now: 1, or 2 for the
+/// "@2x" pictures that a screen scaled by two shows.
+int &drawScale();
+
+/// A transparent ARGB picture of the given size, in drawn pixels: it has
+/// drawScale() times as many device pixels, and painting on it is scaled.
 QImage blankImage(int width, int height);
 
 /// Collects the files written, relative to the output folder, for resources.qrc.

@@ -67,18 +67,25 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     draw::Output out(args.size() > 1 ? args.at(1) : QStringLiteral(VELMORA_RESOURCE_DIR));
 
-    for (const bool english : {true, false})
-        for (int i = 0; i < draw::kBannerCount; ++i)
-            out.save(draw::bannerPicture(english, i),
-                     QString("banner/%1_%2.png").arg(english ? "en" : "th").arg(i, 2, 10, QChar('0')));
+    // Each picture twice: as drawn, and with twice the pixels for a screen
+    // that scales by two ("@2x", which Qt picks there).
+    for (const int scale : {1, 2}) {
+        draw::drawScale() = scale;
+        const QString suffix = scale == 1 ? QString(".png") : QString("@2x.png");
+        for (const bool english : {true, false})
+            for (int i = 0; i < draw::kBannerCount; ++i)
+                out.save(draw::bannerPicture(english, i),
+                         QString("banner/%1_%2").arg(english ? "en" : "th").arg(i, 2, 10, QChar('0')) + suffix);
 
-    for (int n = 1; n <= draw::kToolbarIconCount; ++n)
-        out.save(draw::toolbarIcon(n), QString("toolbar/%1.png").arg(n, 2, 10, QChar('0')));
+        for (int n = 1; n <= draw::kToolbarIconCount; ++n)
+            out.save(draw::toolbarIcon(n), QString("toolbar/%1").arg(n, 2, 10, QChar('0')) + suffix);
 
-    for (const QString &key : draw::treeImageKeys())
-        out.save(draw::treeImage(key), QString("tree/%1.png").arg(key));
+        for (const QString &key : draw::treeImageKeys())
+            out.save(draw::treeImage(key), QString("tree/%1").arg(key) + suffix);
 
-    out.save(draw::programPicture(), "program/picture.png");
+        out.save(draw::programPicture(), "program/picture" + suffix);
+    }
+    draw::drawScale() = 1;
     out.save(draw::programIcon(32), "program/icon32.png");
     out.save(draw::programIcon(64), "program/icon64.png");
     out.save(draw::handCursor(), "program/hand.png");
