@@ -383,9 +383,17 @@ int main(int argc, char **argv)
         floorNote->setGeometry(form->txtFieldWidget(4)->geometry());
         floorNote->setFont(form->txtFieldWidget(4)->font());
         floorHost.show();
-        auto rawLookups = [&raw, &floorLines, floorNote](const QString &sql, const QStringList &twoValues) {
+        // `typed`: the value is typed into the first field and Enter pressed
+        // there first, as the Enter look-up has it.
+        auto rawLookups = [&raw, &floorLines, floorNote](const QString &sql, const QStringList &twoValues,
+                                                         bool typed = false) {
             sqlite3_stmt *lookup = raw.prepare(sql);
             for (int i = 0; i < kFinds; ++i) {
+                if (typed) {
+                    floorLines[0]->setText(twoValues.at(1 - i % 2));
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                    QCoreApplication::sendEvent(floorLines[0], &press);
+                }
                 Raw::bind(lookup, 1, twoValues.at(1 - i % 2));
                 if (sqlite3_step(lookup) == SQLITE_ROW) {
                     for (int c = 0; c < 4; ++c)
@@ -440,20 +448,36 @@ int main(int argc, char **argv)
         const QStringList codes{first, field(0)};
         const QString code = first; // shown after an even number of look-ups
         QWidget *zip = form->txtFieldWidget(0);
-        report("Enter look-up of a code (each)", bench::perOperation(compare(
-            [&] {
-                rawLookups(QStringLiteral("SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE "
-                                          "WHERE ZipCode = ? ORDER BY rowid LIMIT 1"),
-                           codes);
-            },
-            [&] {
-                for (int i = 0; i < kFinds; ++i) {
-                    form->assignText(0, codes.at(1 - i % 2));
-                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-                    QCoreApplication::sendEvent(zip, &press);
-                }
-            }), kFinds));
+        auto lookUps = [&](const char *name, const QStringList &twoCodes) {
+            report(name, bench::perOperation(compare(
+                [&] {
+                    rawLookups(QStringLiteral("SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE "
+                                              "WHERE ZipCode = ? ORDER BY rowid LIMIT 1"),
+                               twoCodes, true);
+                },
+                [&] {
+                    for (int i = 0; i < kFinds; ++i) {
+                        form->assignText(0, twoCodes.at(1 - i % 2));
+                        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                        QCoreApplication::sendEvent(zip, &press);
+                    }
+                }), kFinds));
+        };
+        // From the first record to another and back: First and Previous
+        // change state at every look-up.
+        lookUps("Enter look-up of a code (each)", codes);
         check(field(0) == code, "Enter shows the record of the code");
+        // Two codes in the middle of the order, as most look-ups are.
+        sqlite3_stmt *middle = raw.prepare(QStringLiteral(
+            "SELECT DISTINCT ZipCode FROM ZipCodeE WHERE ZipCode > (SELECT ZipCode FROM ZipCodeE WHERE rowid = "
+            "(SELECT max(rowid) / 2 FROM ZipCodeE)) ORDER BY ZipCode LIMIT 2"));
+        QStringList middleCodes;
+        while (sqlite3_step(middle) == SQLITE_ROW)
+            middleCodes << Raw::text(middle, 0);
+        sqlite3_finalize(middle);
+        check(middleCodes.size() == 2, "two codes in the middle");
+        lookUps("Enter look-up of a code in the middle (each)", middleCodes);
+        check(field(0) == middleCodes.at(0), "Enter shows the record of the code");
     }
 
     if (wanted("save")) {

@@ -138,6 +138,7 @@ private:
     QToolBar *m_toolBar = nullptr;
     QMenu *m_recordMenu = nullptr;
     QHash<QString, QAction *> m_menuItems;
+    mutable QList<QAction *> m_recordShortcutItems; ///< the Record-menu items whose keys win over the fields'
     QHash<QString, QAction *> m_buttons;
     BannerPicture *m_picture1 = nullptr;
     BannerPicture *m_picture2 = nullptr;

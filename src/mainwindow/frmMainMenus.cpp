@@ -188,9 +188,8 @@ void frmMain::MenuLabel()
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == this
-        && !watched->property(RecordChild::kTypingPlace).toBool()
-        && isRecordShortcut(static_cast<QKeyEvent *>(event))) {
+        && isRecordShortcut(static_cast<QKeyEvent *>(event)) && static_cast<QWidget *>(watched)->window() == this
+        && !watched->property(RecordChild::kTypingPlace).toBool()) {
         event->ignore();
         return true;
     }
@@ -199,11 +198,16 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 
 bool frmMain::isRecordShortcut(const QKeyEvent *key) const
 {
-    if (!m_recordMenu->menuAction()->isVisible())
+    // Every key of the Record menu holds Ctrl: any other key is looked at no
+    // further (this runs for every key the program receives).
+    if (!(key->modifiers() & Qt::ControlModifier) || !m_recordMenu->menuAction()->isVisible())
         return false;
+    if (m_recordShortcutItems.isEmpty()) {
+        for (const char *name : kRecordShortcutItems)
+            m_recordShortcutItems << menuAction(name);
+    }
     const QKeySequence pressed(key->keyCombination());
-    for (const char *name : kRecordShortcutItems) {
-        const QAction *item = menuAction(name);
+    for (const QAction *item : std::as_const(m_recordShortcutItems)) {
         if (item->isEnabled() && item->isVisible() && item->shortcut() == pressed)
             return true;
     }

@@ -37,7 +37,8 @@ void BoundLineEdit::setText(const QString &text)
     m_validator->reset(int(text.size()));
     QLineEdit::setText(text);
     // A value wider than the field is shown from its start, not scrolled to its end.
-    setCursorPosition(0);
+    if (cursorPosition() != 0)
+        setCursorPosition(0);
     m_loading = false;
 }
 

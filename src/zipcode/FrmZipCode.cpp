@@ -241,21 +241,28 @@ void FrmZipCode::readRestOfCursor()
 
 void FrmZipCode::showPosition()
 {
-    // "Record 3 of 1,189": the count once the whole cursor is read.
+    // "Record 3 of 1,189": the count once the whole cursor is read. The
+    // texts are the window's captions, set by LoadLabel like the others.
     const engine::Recordset *rs = m_data1.recordset();
     QString text;
     if (!rs || (rs->BOF() && rs->EOF() && rs->keysetComplete())) {
-        text = RecordCommands::word("TZ010");
+        text = m_positionTexts.none;
     } else if (rs->editMode() == engine::Recordset::EditMode::AddNew) {
-        text = RecordCommands::word("TZ009");
+        text = m_positionTexts.adding;
     } else if (const qint64 at = rs->AbsolutePosition(); at >= 0) {
-        const QLocale locale = gcLanguage == QLatin1String("E") ? QLocale(QLocale::English) : QLocale(QLocale::Thai);
-        text = rs->keysetComplete() ? RecordCommands::word("TZ007").arg(locale.toString(at + 1),
-                                                                        locale.toString(rs->RecordCount()))
-                                    : RecordCommands::word("TZ008").arg(locale.toString(at + 1));
+        const QLocale &numbers = m_positionTexts.numbers;
+        // A label text without its number places (an older file's own
+        // wording) is shown as it is.
+        const QString &form = rs->keysetComplete() ? m_positionTexts.ofCount : m_positionTexts.at;
+        text = form;
+        if (form.contains(QLatin1String("%2")))
+            text = form.arg(numbers.toString(at + 1), numbers.toString(rs->RecordCount()));
+        else if (form.contains(QLatin1String("%1")))
+            text = form.arg(numbers.toString(at + 1));
     }
-    m_form->positionLabel()->setText(text.trimmed());
-    m_form->positionLabel()->setAccessibleName(text.trimmed());
+    text = text.trimmed();
+    m_form->positionLabel()->setText(text);
+    m_form->positionLabel()->setAccessibleName(text);
 }
 
 void FrmZipCode::LoadLabel()
@@ -321,6 +328,13 @@ void FrmZipCode::LoadLabel()
     for (int i = 0; i < 3; ++i)
         m_form->Option1(i)->setAccessibleName(withoutMnemonic(m_form->Option1(i)->text()));
     m_form->Command1()->setAccessibleName(withoutMnemonic(m_form->Command1()->text()));
+
+    m_positionTexts.ofCount = word("TZ007");
+    m_positionTexts.at = word("TZ008");
+    m_positionTexts.adding = word("TZ009");
+    m_positionTexts.none = word("TZ010");
+    m_positionTexts.numbers = gcLanguage == QLatin1String("E") ? QLocale(QLocale::English) : QLocale(QLocale::Thai);
+    showPosition();
 
     m_form->placeControls();
     fitToNeeds();

@@ -3,6 +3,7 @@
 #include "engine/DataControl.h"
 #include "mainwindow/RecordChild.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -128,4 +129,8 @@ private:
     QString m_msCity;
     bool m_unloaded = false;
     bool m_closingByCommand = false;
+    struct PositionTexts {
+        QString ofCount, at, adding, none;
+        QLocale numbers;
+    } m_positionTexts;
 };

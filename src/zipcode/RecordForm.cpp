@@ -260,6 +260,11 @@ void RecordForm::setExtraRoom(const QSize &extra)
 
 void RecordForm::showEditingState(bool correcting, bool adding)
 {
+    // Called on every refresh of the commands: only a change costs anything.
+    const int state = (correcting ? 1 : 0) | (adding ? 2 : 0);
+    if (state == m_editingState)
+        return;
+    m_editingState = state;
     m_lines[0]->setReadOnly(correcting && !adding);
     for (QWidget *field : m_fieldWidgets)
         field->setProperty(RecordChild::kTypingPlace, correcting || adding);

@@ -85,4 +85,5 @@ private:
     QLabel *m_position;
     QSize m_extra;
     QSize m_needed;
+    int m_editingState = -1; ///< what showEditingState showed last
 };
