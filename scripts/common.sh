@@ -4,7 +4,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the build, the tests and the program need.
 PACKAGES=(build-essential cmake pkg-config qt6-base-dev libsqlcipher-dev sqlcipher
-          libgl1-mesa-dev fonts-thai-tlwg xvfb xauth)
+          libgl1-mesa-dev fonts-thai-tlwg xvfb xauth libicu-dev)
 
 install_missing() {
     local missing=()
