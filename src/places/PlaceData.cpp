@@ -119,12 +119,16 @@ std::optional<size_t> PlaceData::rowIndex(Table table, qint64 rowid) const
 
 void PlaceData::appendRow(Table table, qint64 rowid, const PlaceRow &row)
 {
-    Rows &rows = m_rows[int(table)];
-    if (!rows.ids.empty() && rowid <= rows.ids.back()) {
+    const Rows &rows = m_rows[int(table)];
+    if (!rows.ids.empty() && rowid <= rows.ids.back())
         rowStored(table, rowid, row);
-        return;
-    }
-    const quint32 set = setOfRow(table, row);
+    else
+        appendRow(table, rowid, setOfRow(table, row));
+}
+
+void PlaceData::appendRow(Table table, qint64 rowid, quint32 set)
+{
+    Rows &rows = m_rows[int(table)];
     rows.ids.push_back(rowid);
     rows.sets.push_back(set);
     addRowTo(set, rowid);

@@ -49,6 +49,10 @@ public:
 
     /// Adds a row read in row id order: `rowid` is above every row id of `table` so far.
     void appendRow(Table table, qint64 rowid, const PlaceRow &row);
+    /// The same in two steps, for a reader that knows rows it has seen: the
+    /// places of `row` (an id that stands for their list), and a row of them.
+    quint32 placesOf(Table table, const PlaceRow &row) { return setOfRow(table, row); }
+    void appendRow(Table table, qint64 rowid, quint32 places);
     /// A row this copy added or corrected: its places from now on are those of `row`.
     void rowStored(Table table, qint64 rowid, const PlaceRow &row);
     /// A row this copy deleted (nothing when the row is not known).

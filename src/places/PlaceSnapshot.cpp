@@ -1,7 +1,9 @@
 #include "places/PlaceSnapshot.h"
 
+#include "engine/ColumnBytes.h"
 #include "engine/Database.h"
 #include "places/PlaceData.h"
+#include "places/RowCache.h"
 
 namespace places {
 
@@ -14,20 +16,23 @@ bool PlaceSnapshot::read(engine::Database &db, PlaceData &data, const std::atomi
                 .arg(tableName(table))
                 .arg(qMax(1, blockRows)));
         qint64 last = std::numeric_limits<qint64>::min();
+        RowCache seen;
         for (;;) {
             if (cancelled && cancelled->load())
                 return false;
             engine::Statement::ResetOnExit done(block);
             block.bind(1, last);
             int rows = 0;
-            PlaceRow row;
             while (block.step()) {
                 last = block.int64(0);
-                row.zipCode = block.text(1);
-                row.city = block.text(2);
-                row.state = block.text(3);
-                row.note = block.text(4);
-                data.appendRow(table, last, row);
+                const RowCache::Fields fields{engine::columnBytes(block, 1), engine::columnBytes(block, 2),
+                                              engine::columnBytes(block, 3), engine::columnBytes(block, 4)};
+                quint32 places = seen.find(fields);
+                if (places == RowCache::kNone) {
+                    places = data.placesOf(table, {block.text(1), block.text(2), block.text(3), block.text(4)});
+                    seen.insert(fields, places);
+                }
+                data.appendRow(table, last, places);
                 ++rows;
             }
             if (rows < blockRows)
