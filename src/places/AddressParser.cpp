@@ -192,6 +192,24 @@ private:
         return end;
     }
 
+    // Where the name that ends at `end` starts, after `start`: its longest
+    // run of words that is a known name, else all of it after the last digit.
+    int knownStart(int start, int end, std::optional<Level> level) const
+    {
+        const QStringView text(m_text);
+        int fallback = start;
+        for (int j = start; j < end; ++j) {
+            if (text[j].isDigit())
+                fallback = j + 1;
+        }
+        for (int j = start; j < end; ++j) {
+            const bool wordStart = !text[j].isSpace() && (j == start || text[j - 1].isSpace());
+            if (wordStart && !lookup(text.mid(j, end - j), level).empty())
+                return j;
+        }
+        return fallback;
+    }
+
     void piece(Range piece)
     {
         const QStringView text(m_text);
@@ -217,17 +235,19 @@ private:
                 ++i;
                 continue;
             }
+            if (word->afterName) {
+                // "Suthep Sub-district": the name comes before the word.
+                const int start = knownStart(plain, i, word->level);
+                lookUpPlain({plain, start}, street);
+                mention(start, i + int(n), start, i, word->level);
+                plain = i = int(i + n);
+                continue;
+            }
             int nameStart = i + int(n);
             while (nameStart < piece.end && text[nameStart].isSpace())
                 ++nameStart;
             const bool thaiName = nameStart < piece.end && PlaceFolding::isThaiChar(text[nameStart]);
             const int end = nameEnd(nameStart, piece, thaiName);
-            if (!word->thai && text.mid(nameStart, end - nameStart).trimmed().isEmpty()) {
-                // "Suthep Sub-district": the name comes before the word.
-                mention(plain, i + int(n), plain, i, word->level);
-                plain = i = int(i + n);
-                continue;
-            }
             lookUpPlain({plain, i}, street);
             const int cut = knownEnd(nameStart, end, thaiName, word->level);
             mention(i, cut, nameStart, cut, word->level);

@@ -33,24 +33,24 @@ qsizetype latinWordAt(QStringView text, qsizetype pos, QStringView word)
 const QList<AdministrativeWords::Word> &AdministrativeWords::all()
 {
     static const QList<Word> words = {
-        {QStringLiteral("กิ่งอำเภอ"), Level::District, true},
-        {QStringLiteral("จังหวัด"), Level::Province, true},
-        {QStringLiteral("อำเภอ"), Level::District, true},
-        {QStringLiteral("ตำบล"), Level::SubDistrict, true},
-        {QStringLiteral("แขวง"), Level::SubDistrict, true},
-        {QStringLiteral("เขต"), Level::District, true},
-        {QStringLiteral("ต."), Level::SubDistrict, true},
-        {QStringLiteral("อ."), Level::District, true},
-        {QStringLiteral("จ."), Level::Province, true},
-        {QStringLiteral("Sub-district"), Level::SubDistrict, false},
-        {QStringLiteral("Subdistrict"), Level::SubDistrict, false},
-        {QStringLiteral("Changwat"), Level::Province, false},
-        {QStringLiteral("District"), Level::District, false},
-        {QStringLiteral("Province"), Level::Province, false},
-        {QStringLiteral("Khwaeng"), Level::SubDistrict, false},
-        {QStringLiteral("Tambon"), Level::SubDistrict, false},
-        {QStringLiteral("Amphoe"), Level::District, false},
-        {QStringLiteral("Khet"), Level::District, false},
+        {QStringLiteral("กิ่งอำเภอ"), Level::District, true, false},
+        {QStringLiteral("จังหวัด"), Level::Province, true, false},
+        {QStringLiteral("อำเภอ"), Level::District, true, false},
+        {QStringLiteral("ตำบล"), Level::SubDistrict, true, false},
+        {QStringLiteral("แขวง"), Level::SubDistrict, true, false},
+        {QStringLiteral("เขต"), Level::District, true, false},
+        {QStringLiteral("ต."), Level::SubDistrict, true, false},
+        {QStringLiteral("อ."), Level::District, true, false},
+        {QStringLiteral("จ."), Level::Province, true, false},
+        {QStringLiteral("Sub-district"), Level::SubDistrict, false, true},
+        {QStringLiteral("Subdistrict"), Level::SubDistrict, false, true},
+        {QStringLiteral("Changwat"), Level::Province, false, false},
+        {QStringLiteral("District"), Level::District, false, true},
+        {QStringLiteral("Province"), Level::Province, false, true},
+        {QStringLiteral("Khwaeng"), Level::SubDistrict, false, false},
+        {QStringLiteral("Tambon"), Level::SubDistrict, false, false},
+        {QStringLiteral("Amphoe"), Level::District, false, false},
+        {QStringLiteral("Khet"), Level::District, false, false},
     };
     return words;
 }
@@ -83,24 +83,45 @@ const AdministrativeWords::Word *AdministrativeWords::at(QStringView text, qsize
 
 QString AdministrativeWords::strip(const QString &query)
 {
-    QString out;
-    out.reserve(query.size());
+    auto ignorable = [](QChar c) { return c.isSpace() || c == u'.' || c == u'-' || c == u','; };
     const QStringView text(query);
-    bool leading = true; // no name character seen yet
-    for (qsizetype i = 0; i < text.size();) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    for (;;) {
+        while (start < end && ignorable(text[start]))
+            ++start;
         qsizetype n = 0;
-        const Word *word = at(text, i, &n);
-        if (word && (leading || !word->thai)) {
-            i += n;
-            continue;
-        }
-        const QChar c = text[i];
-        if (!c.isSpace() && c != u'.' && c != u'-')
-            leading = false;
-        out.append(c);
-        ++i;
+        if (!at(text.first(end), start, &n))
+            break;
+        start += n;
     }
-    return out.trimmed().isEmpty() ? query : out;
+    for (;;) {
+        while (end > start && ignorable(text[end - 1]))
+            --end;
+        // An English word that follows a name, ending where the text does:
+        // the last word, or the last two ("Sub-district", "sub district").
+        qsizetype last = end;
+        while (last > start && text[last - 1].isLetter())
+            --last;
+        qsizetype before = last;
+        if (before > start + 1 && (text[before - 1] == u'-' || text[before - 1] == u' '))
+            for (--before; before > start && text[before - 1].isLetter(); --before) {
+            }
+        bool found = false;
+        for (const qsizetype from : {before, last}) {
+            qsizetype n = 0;
+            const Word *word = from < end ? at(text.first(end), from, &n) : nullptr;
+            if (word && word->afterName && from + n == end) {
+                end = from;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            break;
+    }
+    const QString stripped = text.mid(start, end - start).trimmed().toString();
+    return stripped.isEmpty() ? query : stripped;
 }
 
 } // namespace places

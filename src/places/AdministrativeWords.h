@@ -16,7 +16,8 @@ public:
     struct Word {
         QString text;
         Level level;
-        bool thai; ///< written joined to the name that follows
+        bool thai;      ///< written joined to the name that follows
+        bool afterName; ///< English writes it after the name ("Pathum Wan District")
     };
 
     /// Every word, longest first within each script.
@@ -28,8 +29,9 @@ public:
     /// how many characters it takes in `text`.
     static const Word *at(QStringView text, qsizetype pos, qsizetype *length = nullptr);
 
-    /// `query` without the words a user may type around a name: a Thai word
-    /// at its start, Latin words anywhere. Unchanged when nothing else is left.
+    /// `query` without the words a user may type around a name: any at its
+    /// start, and the English words that follow a name at its end ("Sam
+    /// Tambon" keeps its Tambon). Unchanged when nothing else is left.
     static QString strip(const QString &query);
 };
 

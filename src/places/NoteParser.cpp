@@ -44,20 +44,21 @@ QStringView nameAfter(QStringView note, qsizetype pos, qsizetype *end)
 QStringList NoteParser::subDistricts(QStringView note)
 {
     QStringList names;
-    bool marked = false;
     for (qsizetype i = 0; i < note.size();) {
         qsizetype n = 0;
         const AdministrativeWords::Word *word = AdministrativeWords::at(note, i, &n);
-        if (word && word->level == Level::SubDistrict) {
-            marked = true;
-            qsizetype end = i + n;
-            addName(names, nameAfter(note, i + n, &end));
-            i = qMax(end, i + n);
+        qsizetype end = i + n;
+        const QStringView name = word && word->level == Level::SubDistrict && !word->afterName
+                                     ? nameAfter(note, i + n, &end).trimmed()
+                                     : QStringView();
+        if (!name.isEmpty()) {
+            addName(names, name);
+            i = end;
         } else {
             ++i;
         }
     }
-    if (marked)
+    if (!names.isEmpty())
         return names;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= note.size(); ++i) {

@@ -65,6 +65,9 @@ void TestAddressCheck::verdicts_data()
                                                     << V::Agrees << "" << "99 Huay Kaew Road, " + suthepEn;
     QTest::addRow("agrees, English words after the names")
         << "Suthep Sub-district, Mueang Chiang Mai District, Chiang Mai Province 50200" << V::Agrees << "" << suthepEn;
+    QTest::addRow("agrees, English words after the names, house number")
+        << "99 Suthep Sub-district, Mueang Chiang Mai District, Chiang Mai Province 50200" << V::Agrees << ""
+        << "99, " + suthepEn;
     QTest::addRow("agrees, any order") << "50200 Chiang Mai, Mueang Chiang Mai, Suthep" << V::Agrees << "" << suthepEn;
     QTest::addRow("wrong code, Thai") << "ต.สุเทพ อ.เมืองเชียงใหม่ จ.เชียงใหม่ 50100" << V::Mismatch << "code" << suthepTh;
     QTest::addRow("wrong code, English") << "Tambon Suthep Amphoe Mueang Chiang Mai Chiang Mai 50100" << V::Mismatch

@@ -117,6 +117,9 @@ void TestPlaceFolding::administrativeWordsFallAway_data()
     QTest::addRow("Sub-district after") << "Suthep Sub-district" << "Suthep";
     QTest::addRow("Sub district with a blank") << "Suthep sub district" << "Suthep";
     QTest::addRow("Province") << "Chiang Mai Province" << "Chiang Mai";
+    QTest::addRow("District before") << "District Pathum Wan" << "Pathum Wan";
+    QTest::addRow("a name ending in Tambon keeps it") << "Sam Tambon" << "Sam Tambon";
+    QTest::addRow("before it, Tambon goes") << "Tambon Sam Tambon" << "Sam Tambon";
     QTest::addRow("alone it is what is typed") << "Khet" << "Khet";
     QTest::addRow("not inside a word") << "Khetkaew" << "Khetkaew";
     QTest::addRow("a Thai word only at the start") << "บางเขต" << "บางเขต";
@@ -143,6 +146,8 @@ void TestPlaceFolding::subDistrictsOfANote_data()
                                      << QStringList{"Suthep"};
     QTest::addRow("Bangkok address") << "แขวงลุมพินี เขตปทุมวัน" << QStringList{"ลุมพินี"};
     QTest::addRow("two marked") << "Tambon Suthep, Tambon Si Phum" << QStringList{"Suthep", "Si Phum"};
+    QTest::addRow("a name ending in Tambon") << "Thung Pho, Sam Tambon" << QStringList{"Thung Pho", "Sam Tambon"};
+    QTest::addRow("Thai name with ตำบล inside") << "ทุ่งโพธิ์, สามตำบล" << QStringList{"ทุ่งโพธิ์", "สามตำบล"};
 }
 
 void TestPlaceFolding::subDistrictsOfANote()

@@ -2,6 +2,7 @@
 // deletes, and the two language tables when they no longer match row for row.
 #include "places/PlaceIndex.h"
 #include "places/PlaceSnapshot.h"
+#include "places/RowCache.h"
 #include "places/PlacesFixture.h"
 
 #include "engine/Database.h"
@@ -68,6 +69,7 @@ private slots:
     void ownChangesAreFoundAtOnce();
     void aPlaceOfManyRowsStaysWhileOneGivesIt();
     void readsEveryBlock();
+    void repeatedRowsAreToldApart();
     void loadsOnAThread();
     void changesDuringALoadAreKept();
     void reloadPicksUpOtherCopies();
@@ -210,6 +212,50 @@ void TestPlaceIndex::readsEveryBlock()
     std::atomic_bool cancelled{true};
     PlaceData data;
     QVERIFY(!PlaceSnapshot::read(*db, data, &cancelled));
+}
+
+void TestPlaceIndex::repeatedRowsAreToldApart()
+{
+    // Rows read before are known by all four fields, not by where one ends.
+    RowCache cache;
+    const QByteArray ab("ab"), c("c"), a("a"), bc("bc"), none;
+    cache.insert({ab, c, none, none}, 1);
+    QCOMPARE(cache.find({ab, c, none, none}), 1u);
+    QCOMPARE(cache.find({a, bc, none, none}), RowCache::kNone);
+    QCOMPARE(cache.find({ab, none, c, none}), RowCache::kNone);
+    QList<QByteArray> notes;
+    for (int i = 0; i < 5000; ++i) // past a few growths of the table
+        notes << QByteArray::number(i);
+    for (int i = 0; i < notes.size(); ++i)
+        cache.insert({ab, c, none, notes[i]}, quint32(i + 10));
+    for (int i = 0; i < notes.size(); ++i)
+        QCOMPARE(cache.find({ab, c, none, notes[i]}), quint32(i + 10));
+    RowCache full(2);
+    full.insert({a, none, none, none}, 1);
+    full.insert({ab, none, none, none}, 2);
+    full.insert({bc, none, none, none}, 3);
+    QCOMPARE(full.find({ab, none, none, none}), 2u);
+    QCOMPARE(full.find({bc, none, none, none}), RowCache::kNone);
+
+    // Read from a file, in blocks smaller than the table.
+    const QString path = m_dir.filePath(QStringLiteral("repeated.mdb"));
+    const ZipRow one{"50200", "Mueang Chiang Mai", "Chiang Mai", {}, "Suthep"};
+    makeDatabase(path, {},
+                 {one, {"50200", "Mueang Chiang Ma", "iChiang Mai", {}, "Suthep"}, one,
+                  {"50200", "Mueang Chiang Mai", "Chiang Mai", {}, {}}, one});
+    auto db = engine::Database::open(path, password());
+    PlaceData data;
+    QVERIFY(PlaceSnapshot::read(*db, data, nullptr, 2));
+    QCOMPARE(data.placesOfRow(Table::English, 3), data.placesOfRow(Table::English, 1));
+    QCOMPARE(data.placesOfRow(Table::English, 5), data.placesOfRow(Table::English, 1));
+    QVERIFY(data.placesOfRow(Table::English, 2) != data.placesOfRow(Table::English, 1));
+    QVERIFY(data.placesOfRow(Table::English, 4) != data.placesOfRow(Table::English, 1));
+    data.prepare();
+    PlaceResults r = PlaceQuery::find(data, "Suthep", Table::English, 10);
+    QCOMPARE(r.total, 2);
+    QCOMPARE(hitLine(r.hits.at(0)), QStringLiteral("50200|Suthep|Mueang Chiang Mai|Chiang Mai"));
+    QCOMPARE(hitLine(r.hits.at(1)), QStringLiteral("50200|Suthep|Mueang Chiang Ma|iChiang Mai"));
+    QCOMPARE(data.place(data.placesOfRow(Table::English, 1).front()).rows, 3u);
 }
 
 void TestPlaceIndex::loadsOnAThread()

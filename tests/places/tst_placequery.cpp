@@ -76,6 +76,7 @@ void TestPlaceQuery::firstResult_data()
                                                                        << "30170|Khorat|Sung Noen|Nakhon Ratchasima";
     QTest::addRow("กทม.") << "กทม." << "O" << "10110|คลองตัน|คลองเตย|กรุงเทพมหานคร";
     QTest::addRow("digits narrow a name") << "chiang mai 5021" << "E" << "50210|Mueang Len|San Sai|Chiang Mai";
+    QTest::addRow("a name ending in Tambon") << "Sam Tambon" << "E" << "80130|Sam Tambon|Chulabhorn|Nakhon Si Thammarat";
     QTest::addRow("inside a Latin word") << "kapi" << "E" << "80260|Kapiat|Chawang|Nakhon Si Thammarat";
 }
 
