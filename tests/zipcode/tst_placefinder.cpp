@@ -162,23 +162,35 @@ void TestPlaceFinder::typeArrowEnterShowsTheRecord_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("marked"); // "column:text" of the first place
     QTest::addColumn<int>("downs");
     QTest::addColumn<QStringList>("record"); // code, city, state
     QTest::addRow("English, Hua Mak, the second code")
         << "E" << "hua mak"
-        << QStringList{"10240|Hua Mak|Bang Kapi|Bangkok", "10250|Hua Mak|Bang Kapi|Bangkok"} << 1
+        << QStringList{"10240|Hua Mak|Bang Kapi|Bangkok", "10250|Hua Mak|Bang Kapi|Bangkok"} << "1:Hua Mak" << 1
         << QStringList{"10250", "Bang Kapi", "Bangkok"};
     QTest::addRow("English interface, Thai typed")
-        << "E" << "ลุมพินี" << QStringList{"10330|Lumphini (ลุมพินี)|Pathum Wan|Bangkok"} << 0
+        << "E" << "ลุมพ" << QStringList{"10330|Lumphini (ลุมพินี)|Pathum Wan|Bangkok"} << "1:ลุมพ" << 0
         << QStringList{"10330", "Pathum Wan", "Bangkok"};
     QTest::addRow("Thai interface, English typed")
-        << "O" << "Suthep" << QStringList{"50200|สุเทพ (Suthep)|เมืองเชียงใหม่|เชียงใหม่"} << 0
+        << "O" << "Suthep" << QStringList{"50200|สุเทพ (Suthep)|เมืองเชียงใหม่|เชียงใหม่"} << "1:Suthep" << 0
         << QStringList{"50200", "เมืองเชียงใหม่", "เชียงใหม่"};
+    QTest::addRow("Thai interface, district")
+        << "O" << "อ.เมืองเชียง"
+        << QStringList{"50100|ช้างคลาน|เมืองเชียงใหม่|เชียงใหม่", "50300|ช้างเผือก|เมืองเชียงใหม่|เชียงใหม่",
+                       "50300|ช้างม่อย|เมืองเชียงใหม่|เชียงใหม่", "50000|ท่าศาลา|เมืองเชียงใหม่|เชียงใหม่",
+                       "50100|ป่าแดด|เมืองเชียงใหม่|เชียงใหม่", "50300|ป่าตัน|เมืองเชียงใหม่|เชียงใหม่",
+                       "50200|พระสิงห์|เมืองเชียงใหม่|เชียงใหม่", "50000|ฟ้าฮ่าม|เมืองเชียงใหม่|เชียงใหม่",
+                       "50100|แม่เหียะ|เมืองเชียงใหม่|เชียงใหม่", "50000|วัดเกต|เมืองเชียงใหม่|เชียงใหม่",
+                       "50200|ศรีภูมิ|เมืองเชียงใหม่|เชียงใหม่", "50300|สันผีเสื้อ|เมืองเชียงใหม่|เชียงใหม่",
+                       "50200|สุเทพ|เมืองเชียงใหม่|เชียงใหม่", "50000|หนองป่าครั่ง|เมืองเชียงใหม่|เชียงใหม่",
+                       "50000|หนองหอย|เมืองเชียงใหม่|เชียงใหม่", "50100|หายยา|เมืองเชียงใหม่|เชียงใหม่"}
+        << "2:เมืองเชียง" << 2 << QStringList{"50300", "เมืองเชียงใหม่", "เชียงใหม่"};
     QTest::addRow("Thai code, Up past the first stays there")
         << "O" << "๕๐๒๐๐"
         << QStringList{"50200|พระสิงห์|เมืองเชียงใหม่|เชียงใหม่", "50200|ศรีภูมิ|เมืองเชียงใหม่|เชียงใหม่",
                        "50200|สุเทพ|เมืองเชียงใหม่|เชียงใหม่"}
-        << -1 << QStringList{"50200", "เมืองเชียงใหม่", "เชียงใหม่"};
+        << "0:50200" << -1 << QStringList{"50200", "เมืองเชียงใหม่", "เชียงใหม่"};
 }
 
 void TestPlaceFinder::typeArrowEnterShowsTheRecord()
@@ -186,6 +198,7 @@ void TestPlaceFinder::typeArrowEnterShowsTheRecord()
     QFETCH(QString, language);
     QFETCH(QString, typed);
     QFETCH(QStringList, listed);
+    QFETCH(QString, marked);
     QFETCH(int, downs);
     QFETCH(QStringList, record);
     FinderWindow fw(language);
@@ -200,6 +213,11 @@ void TestPlaceFinder::typeArrowEnterShowsTheRecord()
     QCOMPARE(fw.finder->findBox()->text(), typed);
     QCOMPARE(fw.listed(), listed);
     QCOMPARE(fw.chosenRow(), 0);
+    // The typed part is marked in the first place (and drawn in bold).
+    const QModelIndex cell = fw.finder->placeList()->model()->index(0, marked.section(u':', 0, 0).toInt());
+    const QPoint span = cell.data(PlaceResultsModel::MarkRole).toPoint();
+    QCOMPARE(marked.section(u':', 0, 0) + u':' + cell.data().toString().mid(span.x(), span.y()), marked);
+    QVERIFY(!fw.finder->placeList()->viewport()->grab().isNull());
     for (int i = 0; i < qAbs(downs); ++i)
         pressKey(downs > 0 ? Qt::Key_Down : Qt::Key_Up);
     QCOMPARE(fw.chosenRow(), qMax(0, downs));
