@@ -5,6 +5,8 @@
 #include "places/PlaceData.h"
 #include "places/RowCache.h"
 
+#include <limits>
+
 namespace places {
 
 bool PlaceSnapshot::read(engine::Database &db, PlaceData &data, const std::atomic_bool *cancelled, int blockRows)
