@@ -19,7 +19,7 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
 fi
 # Only what the benchmarks run: the program, the tools and bench/.
 cmake --build "$BUILD" -j "$JOBS" --target velmora velmora-data velmora-genbig \
-    bench_engine bench_zipcode bench_startup startup_reference
+    bench_engine bench_zipcode bench_startup startup_reference bench_places
 
 mkdir -p "$FOLDER"
 BIG="$FOLDER/big.mdb"
@@ -36,3 +36,5 @@ echo "== bench_zipcode"
 "$BUILD/bin/bench_zipcode" "$BIG" 2> >(grep -v -e '^QStandardPaths' -e 'propagateSizeHints' >&2)
 echo "== bench_engine"
 "$BUILD/bin/bench_engine" "$BIG"
+echo "== bench_places"
+"$BUILD/bin/bench_places" "$BIG" "$SHIPPED"

@@ -34,6 +34,16 @@ const QStringList kLabelKeys = {
     QStringLiteral("ER54"),  QStringLiteral("ER60"),  QStringLiteral("MF100"), QStringLiteral("TZ007"),
     QStringLiteral("TZ008"), QStringLiteral("TZ009"), QStringLiteral("TZ010"), QStringLiteral("AB001"),
     QStringLiteral("AB002"), QStringLiteral("AB003"), QStringLiteral("AB004"),
+    // The finder of places and the check of an address.
+    QStringLiteral("FP001"), QStringLiteral("FP002"), QStringLiteral("FP003"), QStringLiteral("FP004"),
+    QStringLiteral("FP005"), QStringLiteral("FP006"), QStringLiteral("FP007"), QStringLiteral("FP008"),
+    QStringLiteral("FP009"), QStringLiteral("FP010"), QStringLiteral("FP011"), QStringLiteral("FP012"),
+    QStringLiteral("FP013"), QStringLiteral("FP014"), QStringLiteral("FP015"), QStringLiteral("FP016"),
+    QStringLiteral("FP020"), QStringLiteral("FP021"), QStringLiteral("FP022"), QStringLiteral("FP023"),
+    QStringLiteral("FP024"), QStringLiteral("FP025"), QStringLiteral("FP026"), QStringLiteral("FP027"),
+    QStringLiteral("FP029"), QStringLiteral("FP030"), QStringLiteral("FP031"), QStringLiteral("FP032"),
+    QStringLiteral("FP033"), QStringLiteral("FP034"), QStringLiteral("FP035"), QStringLiteral("FP036"),
+    QStringLiteral("FP040"), QStringLiteral("FP041"), QStringLiteral("FP042"), QStringLiteral("FP043"),
 };
 
 QByteArray fileBytes(const QString &path)

@@ -228,7 +228,13 @@ private slots:
                 QVERIFY(saved + lost <= original && saved > original / 3);
             else
                 QCOMPARE(saved + lost, original);
-            QCOMPARE(lost == 0, kind == QLatin1String("damaged index page"));
+            // Cutting off the end damages the last page: rows are lost unless it
+            // is a page of an index (which page it is depends on the label rows).
+            const PageInfo &last = m_map.last();
+            const bool lastIsIndex = last.number == int(QFileInfo(m_healthy).size() / kPageSize)
+                                     && (last.type == IndexLeaf || last.type == IndexInterior);
+            QCOMPARE(lost == 0, kind == QLatin1String("damaged index page")
+                                    || (kind == QLatin1String("few hundred bytes cut off") && lastIsIndex));
             qInfo("%s: %lld of %lld rows saved, %d reported lost", qPrintable(kind), qint64(saved), qint64(original), lost);
         } else {
             QVERIFY2(!opened, qPrintable(prompts.join(u'|')));

@@ -1,0 +1,40 @@
+#include "places/AddressLine.h"
+
+#include "places/PlaceFolding.h"
+#include "places/PlaceQuery.h"
+
+#include <QStringList>
+
+namespace places {
+
+bool AddressLine::isBangkok(const QString &province)
+{
+    const QString key = PlaceFolding::key(province);
+    return key == PlaceFolding::key(u"Bangkok") || key.startsWith(PlaceFolding::key(u"กรุงเทพ"));
+}
+
+QString AddressLine::format(Table language, const Parts &parts)
+{
+    const bool bangkok = isBangkok(parts.province);
+    QStringList pieces;
+    if (language == Table::Thai) {
+        if (!parts.districtOnly)
+            pieces << (bangkok ? QStringLiteral("แขวง") : QStringLiteral("ตำบล")) + parts.subDistrict;
+        pieces << (bangkok ? QStringLiteral("เขต") : QStringLiteral("อำเภอ")) + parts.district;
+        pieces << (bangkok ? parts.province : QStringLiteral("จังหวัด") + parts.province);
+        pieces << parts.zipCode;
+        return pieces.join(u' ');
+    }
+    if (!parts.districtOnly)
+        pieces << (bangkok ? QStringLiteral("Khwaeng ") : QStringLiteral("Tambon ")) + parts.subDistrict;
+    pieces << (bangkok ? QStringLiteral("Khet ") : QStringLiteral("Amphoe ")) + parts.district;
+    pieces << parts.province + u' ' + parts.zipCode;
+    return pieces.join(QStringLiteral(", "));
+}
+
+QString AddressLine::format(const PlaceHit &hit)
+{
+    return format(hit.table, {hit.subDistrict, hit.district, hit.province, hit.zipCode, hit.districtOnly});
+}
+
+} // namespace places

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "places/PlaceTypes.h"
+
+#include <QList>
+#include <QString>
+
+namespace places {
+
+class PlaceData;
+
+/// One place found, as it is shown.
+struct PlaceHit {
+    quint32 place = 0; ///< id in PlaceData
+    Table table = Table::Thai;  ///< the table whose names are shown
+    qint64 row = 0;             ///< a row of that table that gives the place
+    /// True when the place is only in the other language's table (the two
+    /// editions differ there): its names are shown as that table has them.
+    bool otherEdition = false;
+    bool districtOnly = false; ///< from a row that names no sub-district
+    QString zipCode, subDistrict, district, province;
+
+    Level level = Level::SubDistrict; ///< the part that matched
+    Quality quality = Quality::None;
+    /// The typed part inside the shown text of `level`; length 0 when the
+    /// match was through `matchedName`.
+    int markStart = 0, markLength = 0;
+    /// When the text matched a name that is not shown (the other edition's
+    /// name of the part, or a well-known other name): that name and the typed
+    /// part inside it.
+    QString matchedName;
+    int matchedStart = 0, matchedLength = 0;
+
+    QString text(Level part) const;
+};
+
+struct PlaceResults {
+    QList<PlaceHit> hits; ///< the best `limit` places, best first
+    int total = 0;        ///< every place that matched
+};
+
+/// Finds the places whose sub-district, district, province or code matches
+/// typed text, in both tables, one result per place, shown in the names of
+/// `shownIn` where that table has the place.
+///
+/// The text is folded (PlaceFolding) after the administrative words around
+/// it are dropped. A name matches from its start or from the start of one of
+/// its words; a Latin name also from inside a word once three letters are
+/// typed; a code from its start only. Digits typed after a name narrow the
+/// places to the codes that start with them ("suthep 502").
+///
+/// Order: quality (exact name, start of the name, start of a word, inside);
+/// then sub-district, district, province, code; then dictionary order of the
+/// matched name, then of province, district and sub-district, then the code.
+class PlaceQuery {
+public:
+    static PlaceResults find(const PlaceData &data, const QString &text, Table shownIn, int limit);
+
+    /// Place `place` as shown in `shownIn`: its counterpart there when row
+    /// pairing gives one, else itself (otherEdition); nothing marked.
+    static PlaceHit describe(const PlaceData &data, quint32 place, Table shownIn);
+};
+
+} // namespace places

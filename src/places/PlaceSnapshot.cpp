@@ -1,0 +1,47 @@
+#include "places/PlaceSnapshot.h"
+
+#include "engine/ColumnBytes.h"
+#include "engine/Database.h"
+#include "places/PlaceData.h"
+#include "places/RowCache.h"
+
+#include <limits>
+
+namespace places {
+
+bool PlaceSnapshot::read(engine::Database &db, PlaceData &data, const std::atomic_bool *cancelled, int blockRows)
+{
+    for (const Table table : {Table::Thai, Table::English}) {
+        // The table name is one of two literals; values are bound.
+        engine::Statement block = db.prepare(
+            QStringLiteral("SELECT rowid, ZipCode, City, State, Note FROM %1 WHERE rowid > ? ORDER BY rowid LIMIT %2")
+                .arg(tableName(table))
+                .arg(qMax(1, blockRows)));
+        qint64 last = std::numeric_limits<qint64>::min();
+        RowCache seen;
+        for (;;) {
+            if (cancelled && cancelled->load())
+                return false;
+            engine::Statement::ResetOnExit done(block);
+            block.bind(1, last);
+            int rows = 0;
+            while (block.step()) {
+                last = block.int64(0);
+                const RowCache::Fields fields{engine::columnBytes(block, 1), engine::columnBytes(block, 2),
+                                              engine::columnBytes(block, 3), engine::columnBytes(block, 4)};
+                quint32 places = seen.find(fields);
+                if (places == RowCache::kNone) {
+                    places = data.placesOf(table, {block.text(1), block.text(2), block.text(3), block.text(4)});
+                    seen.insert(fields, places);
+                }
+                data.appendRow(table, last, places);
+                ++rows;
+            }
+            if (rows < blockRows)
+                break;
+        }
+    }
+    return true;
+}
+
+} // namespace places
