@@ -7,6 +7,7 @@
 #include "engine/Error.h"
 #include "mainwindow/frmMain.h"
 #include "zipcode/FieldEntry.h"
+#include "zipcode/PlaceFinder.h"
 #include "zipcode/RecordCommands.h"
 #include "zipcode/RecordForm.h"
 #include "zipcode/RecordStore.h"
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QtEndian>
 #include <QCloseEvent>
 #include <QResizeEvent>
 #include <QHeaderView>
@@ -45,6 +47,8 @@ constexpr TwipsRect kLvwDB{3240, 600, 4800, 3372};
 constexpr TwipsRect kFrame1{480, 360, 7332, 3612};
 
 constexpr int kBrowseTab = 0;
+// Around the finder above the tabs.
+constexpr int kFinderMargin = 4;
 constexpr int kRecordTab = 1;
 
 QRect toPixels(const QWidget *w, const TwipsRect &r)
@@ -94,10 +98,20 @@ FrmZipCode::FrmZipCode(QWidget *parent) : QWidget(parent)
     m_ssTab1->addTab(m_recordPage, QStringLiteral("Tab 1"));
     m_ssTab1->setGeometry(toPixels(this, kSSTab1));
 
+    m_finder = new PlaceFinder(this);
+    m_finder->setObjectName(QStringLiteral("placeFinder"));
+    m_finder->setWordLookup([](const QString &key) { return goMainForm ? goMainForm->GetWord(key) : QStringLiteral(" "); });
+    m_finder->installShortcuts(this);
+    if (goDatabase)
+        m_finder->setSource(places::PlaceIndex::openerFor(*goDatabase, gcPassword));
+    connect(m_finder, &PlaceFinder::placeChosen, this,
+            [this](const QString &table, const QString &code, const QString &city) { showPlace(table, code, city); });
+
     m_tree = new StateTree(*m_store, m_browsePage);
     m_form = new RecordForm(m_recordPage);
     m_commands = std::make_unique<RecordCommands>(m_data1, *m_form);
     m_commands->setCloseWindow([this] { closeWindow(); });
+    m_commands->setRowChanged([this](const QByteArray &mark, bool deleted) { tellFinder(mark, deleted); });
     m_fieldEntry = new FieldEntry(*m_form, *m_commands, this);
 
     for (int i = 0; i < RecordForm::kFieldCount; ++i)
@@ -146,12 +160,29 @@ void FrmZipCode::Form_Load()
     platform().SetBusyPointer(false);
 }
 
-QSize FrmZipCode::neededSize() const
+int FrmZipCode::finderHeight() const
+{
+    // The box and its buttons, a line of status and six places.
+    const int rows = 6;
+    const QTreeView *list = m_finder->placeList();
+    const int rowHeight = std::max(list->fontMetrics().height() + 4, 16);
+    return m_finder->findBox()->sizeHint().height() + m_finder->statusLabel()->sizeHint().height()
+           + rows * rowHeight + 2 * list->frameWidth() + 12;
+}
+
+QSize FrmZipCode::tabsNeededSize() const
 {
     // The design size, grown by what the record tab's frame needs beyond its
     // design (a larger font, longer captions).
     const QSize grown = (m_form->neededSize() - toPixels(this, kFrame1).size()).expandedTo(QSize(0, 0));
     return toPixels(this, kSSTab1).size() + grown;
+}
+
+QSize FrmZipCode::neededSize() const
+{
+    // The finder above the tabs.
+    const QSize tabs = tabsNeededSize();
+    return QSize(std::max(tabs.width(), m_finder->minimumSizeHint().width()), tabs.height() + finderHeight());
 }
 
 QSize FrmZipCode::sizeHint() const
@@ -174,7 +205,10 @@ void FrmZipCode::layoutTabs()
 {
     const QSize needed = neededSize();
     setMinimumSize(needed);
-    m_ssTab1->setGeometry(QRect(QPoint(0, 0), size().expandedTo(needed)));
+    const QSize whole = size().expandedTo(needed);
+    const int top = finderHeight();
+    m_finder->setGeometry(kFinderMargin, kFinderMargin, whole.width() - 2 * kFinderMargin, top - kFinderMargin);
+    m_ssTab1->setGeometry(QRect(QPoint(0, top), QSize(whole.width(), whole.height() - top)));
     placeTabControls();
 }
 
@@ -209,6 +243,9 @@ void FrmZipCode::LoadData()
     }
     LoadLabel();
     m_tree->lvwDB()->header()->show();
+    // Rows other copies changed are read again with the rest.
+    if (m_finder->isVisible())
+        m_finder->reload();
     try {
         m_tree->build();
     } catch (const engine::Error &error) {
@@ -237,6 +274,41 @@ void FrmZipCode::readRestOfCursor()
         }
     }
     showPosition();
+}
+
+void FrmZipCode::showPlace(const QString &table, const QString &zipCode, const QString &city)
+{
+    // Leaving the record as every move does: a changed correction asks first.
+    m_commands->AskToSave();
+    lvwDB_ItemClick(city, zipCode);
+    if (m_ssTab1->currentIndex() == kRecordTab)
+        SSTab1_Click(kRecordTab);
+    else
+        m_ssTab1->setCurrentIndex(kRecordTab);
+    Q_UNUSED(table); // the cursor is on the table of the language shown
+}
+
+void FrmZipCode::tellFinder(const QByteArray &bookmark, bool deleted)
+{
+    if (bookmark.size() != 8)
+        return;
+    const qint64 rowid = qFromBigEndian<qint64>(bookmark.constData());
+    const places::Table table = RecordStore::tableFor(gcLanguage) == QLatin1String("ZipCodeE")
+                                    ? places::Table::English
+                                    : places::Table::Thai;
+    if (deleted) {
+        m_finder->index().rowDeleted(table, rowid);
+        m_finder->refreshResults();
+        return;
+    }
+    const engine::Recordset *rs = m_data1.recordset();
+    auto text = [rs](const char *field) {
+        const QVariant value = rs->field(QString::fromLatin1(field));
+        return value.isNull() ? QString() : value.toString();
+    };
+    m_finder->index().rowStored(table, rowid,
+                                places::PlaceRow{text("ZipCode"), text("City"), text("State"), text("Note")});
+    m_finder->refreshResults();
 }
 
 void FrmZipCode::showPosition()
@@ -274,6 +346,7 @@ void FrmZipCode::LoadLabel()
     const QFont shared = frame->mvFont;
 
     setWindowTitle(word("T2900"));
+    m_finder->setLanguage(gcLanguage);
 
     static const char *const labelKeys[RecordForm::kLabelCount] = {"FZ001", "FZ002", "FZ003",
                                                                    "FZ004", "FZ005", "FZ006"};
@@ -483,7 +556,7 @@ void FrmZipCode::placeTabControls()
 {
     const QSize design = toPixels(this, kSSTab1).size();
     const QSize grown = (m_ssTab1->size() - design).expandedTo(QSize(0, 0));
-    const QSize extra = (m_ssTab1->size() - neededSize()).expandedTo(QSize(0, 0));
+    const QSize extra = (m_ssTab1->size() - tabsNeededSize()).expandedTo(QSize(0, 0));
     auto place = [this](QWidget *control, QWidget *page, QRect rect) {
         const QPoint origin = page->mapTo(m_ssTab1, QPoint(0, 0));
         rect.translate(-origin);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class FieldEntry;
+class PlaceFinder;
 class QMdiArea;
 class QTabWidget;
 class RecordCommands;
@@ -88,10 +89,14 @@ public:
     RecordStore &store() const { return *m_store; }
     engine::DataControl &Data1() { return m_data1; }
     FieldEntry *fieldEntry() const { return m_fieldEntry; }
+    /// "Find a place", above the tabs.
+    PlaceFinder *placeFinder() const { return m_finder; }
 
     /// The smallest size that shows every control whole: the design size, or
     /// more for a larger font.
     QSize neededSize() const;
+    /// What the tabs need of it.
+    QSize tabsNeededSize() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -113,6 +118,12 @@ private:
     void readRestOfCursorSoon();
     void readRestOfCursor();
     void showPosition();
+    /// A place chosen in the finder: its record on the record tab, leaving
+    /// the record shown as every move does.
+    void showPlace(const QString &table, const QString &zipCode, const QString &city);
+    /// This copy stored or deleted the current row: the finder knows at once.
+    void tellFinder(const QByteArray &bookmark, bool deleted);
+    int finderHeight() const;
 
     bool m_readRestAfterPaint = false;
     engine::DataControl m_data1;
@@ -124,6 +135,7 @@ private:
     StateTree *m_tree = nullptr;
     RecordForm *m_form = nullptr;
     FieldEntry *m_fieldEntry = nullptr;
+    PlaceFinder *m_finder = nullptr;
     QPointer<QMdiArea> m_area;
     QString m_msZipCode;
     QString m_msCity;

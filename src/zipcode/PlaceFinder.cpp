@@ -132,6 +132,11 @@ void PlaceFinder::reload()
     showStatus();
 }
 
+void PlaceFinder::refreshResults()
+{
+    search();
+}
+
 void PlaceFinder::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -46,6 +46,8 @@ public:
     void setSource(places::PlaceIndex::Opener open);
     /// Reads the places afresh (the list in use answers meanwhile).
     void reload();
+    /// Looks for what the box holds again: the window changed a row.
+    void refreshResults();
     /// Where copied addresses go (the system clipboard unless set).
     void setClipboard(Clipboard clipboard);
     /// Ctrl+F (to the box) and Ctrl+Shift+C (copy) anywhere in `window`.

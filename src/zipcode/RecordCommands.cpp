@@ -185,8 +185,10 @@ void RecordCommands::tbrSave()
                 .eq(QStringLiteral("ZipCode"), RecordStore::trimBlanks(m_form.txtFields(0)->text()))
                 .eq(QStringLiteral("City"), RecordStore::trimBlanks(m_form.txtFields(1)->text()));
 
+        bool stored = false;
         if (mbAddNewFlag && !m_form.txtFields(0)->text().isEmpty()) {
             rs->Update();
+            stored = true;
             if (hadRecords) {
                 rs->MoveLast();
             } else {
@@ -204,6 +206,7 @@ void RecordCommands::tbrSave()
             tbrRestore();
         } else if (mbEditFlag) {
             storeCorrection(*rs);
+            stored = true;
         }
 
         if (mbAddNewFlag && !m_form.txtFields(0)->text().isEmpty() && hadRecords)
@@ -214,6 +217,8 @@ void RecordCommands::tbrSave()
         mbChangedFlag = false;
         focusZipCode();
         refresh(false, false);
+        if (stored && m_rowChanged && rs->AbsolutePosition() >= 0)
+            m_rowChanged(rs->Bookmark(), false);
     } catch (const engine::Error &error) {
         platform().SetBusyPointer(false);
         showFailure(error);
@@ -294,7 +299,9 @@ void RecordCommands::tbrDelete()
                // one shown: nothing stored is deleted.
                && rs->editMode() != engine::Recordset::EditMode::AddNew) {
         bool deleted = true;
+        QByteArray mark;
         try {
+            mark = rs->Bookmark();
             rs->Delete();
         } catch (const engine::Error &error) {
             // Deleted by another copy first: gone all the same.
@@ -306,6 +313,8 @@ void RecordCommands::tbrDelete()
                 showFailure(error);
             }
         }
+        if (deleted && m_rowChanged)
+            m_rowChanged(mark, true);
         if (deleted) {
             // Each step goes on whatever the one before did.
             try {

@@ -28,6 +28,12 @@ public:
 
     /// How the window closes itself (tbrClose).
     void setCloseWindow(std::function<void()> close) { m_closeWindow = std::move(close); }
+    /// Told of every row this window stores (with `deleted` false, the cursor
+    /// on the row) or deletes (true, with the row's bookmark), once it is done.
+    void setRowChanged(std::function<void(const QByteArray &bookmark, bool deleted)> changed)
+    {
+        m_rowChanged = std::move(changed);
+    }
 
     /// Moves; at either end Previous and Next beep and stay on the end record.
     /// An engine error is shown with its description and ends the command.
@@ -101,4 +107,5 @@ private:
     engine::DataControl &m_data1;
     RecordForm &m_form;
     std::function<void()> m_closeWindow;
+    std::function<void(const QByteArray &, bool)> m_rowChanged;
 };

@@ -164,6 +164,7 @@ struct ZipFixture {
                               zipLabels(), fontFace, fontSize);
         goDatabase = engine::Database::open(dbPath, password());
         gcDatabasePath = dbPath;
+        gcPassword = password();
         gcLanguage.clear();
         giToolbarCount = 0;
     }

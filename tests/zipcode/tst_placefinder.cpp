@@ -70,25 +70,11 @@ struct FinderWindow {
     {
         addFinderLabels();
         w = fx.open();
-        finder = new PlaceFinder(w);
-        finder->setWordLookup([](const QString &key) { return goMainForm->GetWord(key); });
-        finder->setLanguage(gcLanguage);
+        // The window's own finder, above its tabs.
+        finder = w->placeFinder();
         finder->setClipboard([this](const QString &text) { copied << text; });
-        finder->installShortcuts(w);
         QObject::connect(finder, &PlaceFinder::placeChosen, w,
-                         [this](const QString &table, const QString &code, const QString &city) {
-                             chosenTables << table;
-                             // Leaving the record as every move does: a changed correction asks first.
-                             w->commands().AskToSave();
-                             w->lvwDB_ItemClick(city, code);
-                             if (w->SSTab1()->currentIndex() == 1)
-                                 w->SSTab1_Click(1);
-                             else
-                                 w->SSTab1()->setCurrentIndex(1);
-                         });
-        finder->setGeometry(0, 0, 600, 240);
-        finder->setSource(places::PlaceIndex::openerFor(*goDatabase, password()));
-        finder->show();
+                         [this](const QString &table) { chosenTables << table; });
     }
 
     /// Waits until the places are read (they start after the first paint).
@@ -124,6 +110,7 @@ private slots:
     void typeArrowEnterShowsTheRecord_data();
     void typeArrowEnterShowsTheRecord();
     void usableWhileThePlacesAreRead();
+    void ownSaveAndDeleteAreFoundAtOnce();
     void escapeClearsAndDoubleClickChooses();
     void leavingAChangedCorrectionAsks();
     void copyAddress_data();
@@ -230,6 +217,45 @@ void TestPlaceFinder::typeArrowEnterShowsTheRecord()
     QCOMPARE(fieldText(fw.w, 2), record[2]);
     QCOMPARE(fw.chosenTables, QStringList{language == u"E" ? "ZipCodeE" : "ZipCode"});
     QVERIFY(fw.fx.platform.messages.isEmpty());
+}
+
+void TestPlaceFinder::ownSaveAndDeleteAreFoundAtOnce()
+{
+    FinderWindow fw(u"E"_qs);
+    QVERIFY(fw.ready());
+    auto count = [&fw](const QString &typed) {
+        fw.finder->findBox()->setText(typed);
+        return fw.listed().size();
+    };
+    QCOMPARE(count(u"Newplaceham"_qs), 0);
+    // The list shown follows a save at once, without typing again.
+    QVERIFY(fw.fx.trigger(u"tbrCorrect"_qs));
+    tabInto(fw.w, 4);
+    typeKeys(u"Newplaceham"_qs);
+    QVERIFY(fw.fx.trigger(u"tbrSave"_qs));
+    QCOMPARE(fw.listed().size(), 1);
+    fw.finder->findBox()->clear();
+
+    // A correction of the first record's note, saved through the window.
+    QVERIFY(fw.fx.trigger(u"tbrCorrect"_qs));
+    tabInto(fw.w, 4);
+    typeKeys(u"Newplaceham"_qs);
+    QVERIFY(fw.fx.trigger(u"tbrSave"_qs));
+    QVERIFY(fw.fx.platform.messages.isEmpty());
+    QCOMPARE(count(u"Newplaceham"_qs), 1);
+    QVERIFY(fw.listed().first().startsWith(fieldText(fw.w, 0)));
+
+    // A new record, and then its deletion.
+    QVERIFY(fw.fx.trigger(u"tbrNew"_qs));
+    typeKeys(u"99990"_qs);
+    tabInto(fw.w, 1);
+    typeKeys(u"Amphoe Nowhereville"_qs);
+    QVERIFY(fw.fx.trigger(u"tbrSave"_qs));
+    QCOMPARE(fieldText(fw.w, 0), u"99990"_qs);
+    QCOMPARE(count(u"nowherevil"_qs), 1);
+    fw.fx.platform.answers.enqueue(MsgAnswer::Yes);
+    QVERIFY(fw.fx.trigger(u"tbrDelete"_qs));
+    QCOMPARE(count(u"nowherevil"_qs), 0);
 }
 
 void TestPlaceFinder::usableWhileThePlacesAreRead()

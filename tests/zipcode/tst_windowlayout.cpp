@@ -3,6 +3,7 @@
 // list and the Note, and a larger font grows the rows so nothing is cut.
 #include "ZipFixture.h"
 #include "app/Twips.h"
+#include "zipcode/PlaceFinder.h"
 #include "zipcode/StateTree.h"
 
 #include <QLabel>
@@ -68,7 +69,9 @@ void TestWindowLayout::smallestIsTheDesign()
     QCOMPARE(w->size(), w->neededSize());
     // The design, grown only by what the record tab's font needs beyond it
     // (a third of the width to the tree, the rest to the list).
-    const QSize grown = w->neededSize() - twipsRect(w, 0, 0, 8292, 4212).size();
+    const QSize grown = w->tabsNeededSize() - twipsRect(w, 0, 0, 8292, 4212).size();
+    // The finder above the tabs: the rest is the tabs'.
+    QCOMPARE(w->SSTab1()->size(), w->tabsNeededSize());
     QVERIFY(grown.width() >= 0 && grown.height() >= 0);
     QCOMPARE(inTabs(w, w->stateTree()->tvwDB()), twipsRect(w, 240, 600, 2892, 3372).adjusted(0, 0, grown.width() / 3, grown.height()));
     QCOMPARE(inTabs(w, w->stateTree()->lvwDB()),
@@ -96,8 +99,11 @@ void TestWindowLayout::roomGoesToTreeListAndNote()
         fields << form->txtFieldWidget(i)->geometry();
     const QRect search = form->Text1()->geometry();
 
+    const QSize finder = w->placeFinder()->size();
     subWindow(w)->resize(subWindow(w)->size() + QSize(300, 210));
     QCOMPARE(w->size(), w->neededSize() + QSize(300, 210));
+    // The finder widens; its height stays.
+    QCOMPARE(w->placeFinder()->size(), finder + QSize(300, 0));
 
     QCOMPARE(inTabs(w, w->stateTree()->tvwDB()), tree.adjusted(0, 0, 100, 210));
     QCOMPARE(inTabs(w, w->stateTree()->lvwDB()), list.adjusted(100, 0, 300, 210));
