@@ -30,6 +30,9 @@ const QStringList kLabelKeys = {
     QStringLiteral("TZ003"), QStringLiteral("TZ004"), QStringLiteral("TZ005"), QStringLiteral("TZ006"),
     QStringLiteral("ER01"),  QStringLiteral("ER051"), QStringLiteral("ER02"),  QStringLiteral("ER03"),
     QStringLiteral("ER04"),  QStringLiteral("ER05"),  QStringLiteral("ER17"),  QStringLiteral("ER30"),
+    QStringLiteral("ER40"),  QStringLiteral("ER41"),  QStringLiteral("ER42"),  QStringLiteral("ER43"),
+    QStringLiteral("ER44"),  QStringLiteral("ER45"),  QStringLiteral("ER46"),  QStringLiteral("ER47"),
+    QStringLiteral("ER48"),  QStringLiteral("ER49"),
 };
 
 QByteArray fileBytes(const QString &path)

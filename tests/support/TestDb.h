@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace testsupport {
 
 /// The default database password (the same default the program uses).
@@ -65,5 +67,18 @@ QList<qint64> rowidsUnder(const QList<PageInfo> &map, int page);
 
 /// Overwrites `count` bytes at `offset` inside page `page` with a fixed pattern.
 void damagePage(const QString &path, int page, int offset = 400, int count = 64);
+
+/// A fresh copy of the database `fixture` as "Velmora.mdb" in `folder`, made
+/// anew (emptied first), readable and writable by its owner. Returns its path.
+QString freshCopy(const QString &fixture, const QString &folder);
+
+/// The error number an engine call throws (0 when it throws none), and its description.
+int engineErrorOf(const std::function<void()> &call, QString *description = nullptr);
+
+/// Flips the bits of the one byte at `offset` inside page `page`.
+void flipByte(const QString &path, int page, int offset);
+
+/// The pages of the encrypted database at `path` whose plain contents hold `needle`.
+QList<int> pagesHolding(const QString &path, const QByteArray &needle, const QString &pw = password());
 
 } // namespace testsupport
