@@ -251,6 +251,10 @@ private:
         ::signal(SIGPIPE, SIG_IGN);
         m_pid = ::fork();
         if (m_pid == 0) {
+            // A crash of the storage ends this process alone, silently: the
+            // sanitizer's and the fuzzer's handlers belong to the caller.
+            for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+                ::signal(signal, SIG_DFL);
             ::close(toChild[1]);
             ::close(fromChild[0]);
             serve(toChild[0], fromChild[1]);

@@ -239,7 +239,7 @@ bool BTreeReader::readRecord(const QByteArray &page, int at, qint64 size, bool i
         if (result != Decoded::NeedMore)
             return result == Decoded::Record;
         while (bytes.size() < needed) {
-            if (bytes.size() < local || next < 2 || next > m_pages || m_reached[next] || !readPage(next, &chunk))
+            if (bytes.size() < local || next < 2 || next > m_pages || !readPage(next, &chunk))
                 return false;
             if (mark)
                 m_reached[next] = true;
@@ -262,6 +262,7 @@ bool BTreeReader::parseTableLeafCell(const QByteArray &page, int at, bool mark, 
 BTreeReader::TableWalk BTreeReader::walkTable(quint32 root, int fields, const std::function<void(qint64, const Record &)> &row)
 {
     TableWalk walk;
+    m_inWalk.assign(size_t(m_pages) + 1, false);
     visitTable(root, kNoRowid, std::numeric_limits<qint64>::max(), 0, fields, walk, row);
     return walk;
 }
@@ -271,13 +272,13 @@ void BTreeReader::visitTable(quint32 pgno, qint64 after, qint64 upTo, int depth,
 {
     QByteArray page;
     std::optional<Header> h;
-    if (depth <= kMaxDepth && pgno >= 1 && pgno <= m_pages && !m_reached[pgno] && readPage(pgno, &page))
+    if (depth <= kMaxDepth && pgno >= 1 && pgno <= m_pages && !m_inWalk[pgno] && readPage(pgno, &page))
         h = header(page, pgno);
     if (!h || (h->type != TableLeaf && h->type != TableInterior)) {
         walk.gaps.append({after, upTo});
         return;
     }
-    m_reached[pgno] = true;
+    m_inWalk[pgno] = m_reached[pgno] = true;
     if (depth == 0)
         walk.rootRead = true;
     if (h->type == TableInterior) {
@@ -322,6 +323,7 @@ void BTreeReader::visitTable(quint32 pgno, qint64 after, qint64 upTo, int depth,
 
 bool BTreeReader::walkIndex(quint32 root, const std::function<void(const Record &)> &entry)
 {
+    m_inWalk.assign(size_t(m_pages) + 1, false);
     return visitIndex(root, 0, entry);
 }
 
@@ -329,11 +331,11 @@ bool BTreeReader::visitIndex(quint32 pgno, int depth, const std::function<void(c
 {
     QByteArray page;
     std::optional<Header> h;
-    if (depth <= kMaxDepth && pgno >= 1 && pgno <= m_pages && !m_reached[pgno] && readPage(pgno, &page))
+    if (depth <= kMaxDepth && pgno >= 1 && pgno <= m_pages && !m_inWalk[pgno] && readPage(pgno, &page))
         h = header(page, pgno);
     if (!h || (h->type != IndexLeaf && h->type != IndexInterior))
         return false;
-    m_reached[pgno] = true;
+    m_inWalk[pgno] = m_reached[pgno] = true;
     const bool interior = h->type == IndexInterior;
     bool complete = true;
     Record record;

@@ -30,8 +30,10 @@ using Record = QList<Field>;
 /// storage, so that damage costs only what it touches. A page that does not
 /// authenticate, lies past the end of a file cut short, or does not make sense
 /// as the page it should be is skipped and reported; everything else is read.
-/// Every page a walk reads is marked reached: a page met twice ends that branch
-/// (a loop), and the pages no walk reached can be listed afterwards.
+/// Every page a walk reads is marked reached, so the pages no walk reached can
+/// be listed afterwards. Each tree is read as the storage reads it, on its
+/// own: a page met twice in one walk ends that branch (a loop), a page that
+/// another tree reached as well is read again.
 class BTreeReader {
 public:
     static constexpr qint64 kNoRowid = std::numeric_limits<qint64>::min();
@@ -90,7 +92,8 @@ private:
     quint32 m_pages = 0;
     std::optional<PageCipher> m_cipher;
     std::optional<QByteArray> m_first;
-    std::vector<bool> m_reached;
+    std::vector<bool> m_reached; // by any walk
+    std::vector<bool> m_inWalk;  // by the walk under way
 };
 
 /// Decodes the first `fields` fields of a stored record (all by default);
