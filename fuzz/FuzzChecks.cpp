@@ -10,8 +10,10 @@
 
 #include <QFile>
 #include <QMap>
+#include <QtEndian>
 #include <QStringList>
 
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <tuple>
@@ -33,15 +35,24 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-// True when the file has a page of zeros: the storage reads one as an empty
-// page, never as damage, while the compaction counts it as damage.
-bool hasZeroPage(const QByteArray &input)
+// True when the storage's reading of the input is no yardstick for the
+// compaction: a page of zeros, which the storage reads as an empty page and
+// never as damage; or a first page whose header gives another layout than the
+// format's (page size, reserved bytes, payload fractions, text encoding), in
+// which the storage reads every page otherwise than it was written.
+bool storageMisreads(const QByteArray &input)
 {
-    constexpr int page = engine::PageCipher::kPageSize;
+    using engine::PageCipher;
+    constexpr int page = PageCipher::kPageSize;
     for (qsizetype at = 0; at + page <= input.size(); at += page)
         if (input.mid(at, page).count('\0') == page)
             return true;
-    return false;
+    char plain[page];
+    if (input.size() < page
+        || !PageCipher(fuzzKey().toUtf8(), input.left(PageCipher::kSaltSize)).decrypt(input.constData(), 1, plain))
+        return false; // the storage reads nothing of it
+    static const char layout[] = {0x04, 0x00, 0x01, 0x01, char(PageCipher::kReserve), 0x40, 0x20, 0x20};
+    return std::memcmp(plain + 16, layout, sizeof layout) != 0 || qFromBigEndian<quint32>(plain + 56) != 1;
 }
 
 QByteArray contents(const QString &path)
@@ -142,7 +153,7 @@ QString checkDatabase(const QByteArray &input, const QString &folder)
     // (Read apart: the storage itself crashes on some damaged files.)
     bool storageCrashed = false;
     const QMap<QString, QMap<qint64, Row>> readable =
-        hasZeroPage(input) ? QMap<QString, QMap<qint64, Row>>() : storageReadableApart(path, fuzzKey(), &storageCrashed);
+        storageMisreads(input) ? QMap<QString, QMap<qint64, Row>>() : storageReadableApart(path, fuzzKey(), &storageCrashed);
     qint64 readableRows = 0;
     for (const auto &rows : readable)
         readableRows += rows.size();
