@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <sqlite3.h>
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <sys/wait.h>
@@ -41,6 +42,13 @@ Row rowOf(sqlite3_stmt *st)
         row.append(cell);
     }
     return row;
+}
+
+// The storage reads an overflow page past the end of the file as a page of
+// zeros, without an error: a text with a zero byte in it may be made up so.
+bool zeroFilled(const Row &row)
+{
+    return std::any_of(row.begin(), row.end(), [](const Cell &c) { return c.type == SQLITE_TEXT && c.value.contains('\0'); });
 }
 
 bool stepOk(sqlite3 *db, const char *sql)
@@ -100,7 +108,8 @@ QMap<QString, QMap<qint64, Row>> storageReadable(const QString &path, const QStr
                         twice.insert(id);
                     Row row = rowOf(st);
                     row.removeFirst();
-                    scanned.insert(id, row);
+                    if (!zeroFilled(row))
+                        scanned.insert(id, row);
                 }
             }
             whole = rc == SQLITE_DONE && stepOk(db, "SELECT count(*) FROM sqlite_master");
@@ -136,7 +145,7 @@ QMap<QString, QMap<qint64, Row>> storageReadable(const QString &path, const QStr
                 sqlite3_bind_int64(st, 1, id);
                 if (sqlite3_step(st) == SQLITE_ROW) {
                     const Row row = rowOf(st);
-                    if (stepOk(db, "SELECT count(*) FROM sqlite_master"))
+                    if (stepOk(db, "SELECT count(*) FROM sqlite_master") && !zeroFilled(row))
                         tables[table].insert(id, row);
                 }
             }

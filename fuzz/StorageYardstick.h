@@ -27,7 +27,9 @@ using Row = QList<Cell>;
 /// a row whose overflow page failed its check with that page's bytes zeroed,
 /// and reports the failure only at the next page it reads, which a probe after
 /// the row provokes. A row id met twice in a scan is left out (which of its
-/// rows a look-up finds is the storage's choice).
+/// rows a look-up finds is the storage's choice), and so is a row with a zero
+/// byte in a text (the storage reads an overflow page past the end of the file
+/// as zeros, without an error).
 QMap<QString, QMap<qint64, Row>> storageReadable(const QString &path, const QString &key);
 
 /// storageReadable() in a process of its own, kept for the next call: the

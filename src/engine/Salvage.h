@@ -42,7 +42,8 @@ struct CompactReport {
 /// not authenticate, lies past the end of a file cut short, or makes no sense
 /// costs the rows stored on it and nothing else. Rows under a damaged inner
 /// page of a table are found on their own pages and kept when the table's
-/// indexes vouch for them (row id and key). A damaged first page is read
+/// indexes vouch for them (row id and key) and the free list can be read
+/// (free pages hold deleted rows). A damaged first page is read
 /// around: the schema is taken from its other pages, with the format's own
 /// definitions for the tables and indexes of the shipped format
 /// (schema::objects). The report says, table by table, what was saved and
