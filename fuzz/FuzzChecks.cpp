@@ -36,19 +36,14 @@ QString quoted(const QString &name)
 }
 
 // True when the storage's reading of the input is no yardstick for the
-// compaction: a page of zeros, which the storage reads as an empty page and
-// never as damage; or a first page whose header gives another layout than the
+// compaction: a first page whose header gives another layout than the
 // format's (page size, reserved bytes, payload fractions, text encoding), in
 // which the storage reads every page otherwise than it was written.
 bool storageMisreads(const QByteArray &input)
 {
     using engine::PageCipher;
-    constexpr int page = PageCipher::kPageSize;
-    for (qsizetype at = 0; at + page <= input.size(); at += page)
-        if (input.mid(at, page).count('\0') == page)
-            return true;
-    char plain[page];
-    if (input.size() < page
+    char plain[PageCipher::kPageSize];
+    if (input.size() < PageCipher::kPageSize
         || !PageCipher(fuzzKey().toUtf8(), input.left(PageCipher::kSaltSize)).decrypt(input.constData(), 1, plain))
         return false; // the storage reads nothing of it
     static const char layout[] = {0x04, 0x00, 0x01, 0x01, char(PageCipher::kReserve), 0x40, 0x20, 0x20};
@@ -150,10 +145,8 @@ QString checkDatabase(const QByteArray &input, const QString &folder)
         return QStringLiteral("opening and reading changed the file");
 
     // What the storage reads of the file is what the compaction must keep, at the least.
-    // (Read apart: the storage itself crashes on some damaged files.)
-    bool storageCrashed = false;
-    const QMap<QString, QMap<qint64, Row>> readable =
-        storageMisreads(input) ? QMap<QString, QMap<qint64, Row>>() : storageReadableApart(path, fuzzKey(), &storageCrashed);
+    bool unavailable = false;
+    const Tables readable = storageMisreads(input) ? Tables() : storageReadable(path, fuzzKey(), &unavailable);
     qint64 readableRows = 0;
     for (const auto &rows : readable)
         readableRows += rows.size();
@@ -189,7 +182,9 @@ QString checkDatabase(const QByteArray &input, const QString &folder)
         }
         // Every row the storage reads is in the copy as it was, unless the
         // copy's own constraints refuse it (and the report counts it lost).
-        const QMap<QString, QMap<qint64, Row>> kept = storageReadable(copy, fuzzKey());
+        const Tables kept = storageReadable(copy, fuzzKey(), &unavailable);
+        if (unavailable)
+            return QStringLiteral("the storage reader cannot read the compacted copy");
         for (auto table = readable.begin(); table != readable.end(); ++table) {
             for (auto row = table->begin(); row != table->end(); ++row) {
                 const auto copied = kept.value(table.key()).constFind(row.key());
