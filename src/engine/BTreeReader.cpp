@@ -282,24 +282,32 @@ void BTreeReader::visitTable(quint32 pgno, qint64 after, qint64 upTo, int depth,
     if (depth == 0)
         walk.rootRead = true;
     if (h->type == TableInterior) {
+        // An unreadable cell loses its child; the next child that can be
+        // read takes the row ids of both, as no key tells them apart.
         qint64 from = after;
+        int unreadable = 0;
+        auto visit = [&](quint32 child, qint64 key) {
+            for (; unreadable > 0; --unreadable)
+                walk.gaps.append({from, key});
+            visitTable(child, from, key, depth + 1, fields, walk, row);
+            from = key;
+        };
         for (int i = 0; i < h->cells; ++i) {
             int at = cellAt(page, *h, i);
             qint64 key = 0;
             if (at == 0 || at + 4 > kUsable) {
-                walk.gaps.append({from, upTo}); // where this child ends is not known
-                return;
+                ++unreadable;
+                continue;
             }
             const quint32 child = be32(page, at);
             at += 4;
             if (!varint(page, at, kUsable, &key)) {
-                walk.gaps.append({from, upTo});
-                return;
+                ++unreadable;
+                continue;
             }
-            visitTable(child, from, key, depth + 1, fields, walk, row);
-            from = key;
+            visit(child, key);
         }
-        visitTable(h->right, from, upTo, depth + 1, fields, walk, row);
+        visit(h->right, upTo);
         return;
     }
     Record record;

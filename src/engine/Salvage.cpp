@@ -257,18 +257,26 @@ struct TableCopy {
     bool completeIndex = false;
 
     bool isSaved(qint64 rowid) const { return std::binary_search(saved.begin(), saved.end(), rowid); }
-    // The gaps of a walk never overlap (some repeat, one for each unreadable
-    // cell of a page): sorted, the one that could hold a row id is found at once.
-    void sortGaps()
+    // The gaps of a walk may overlap (one for each unreadable page or cell):
+    // merged and sorted, the one that could hold a row id is found at once.
+    std::vector<BTreeReader::Gap> merged;
+    void mergeGaps()
     {
-        std::sort(walk.gaps.begin(), walk.gaps.end(),
-                  [](const BTreeReader::Gap &a, const BTreeReader::Gap &b) { return a.after < b.after; });
+        std::vector<BTreeReader::Gap> gaps(walk.gaps.begin(), walk.gaps.end());
+        std::sort(gaps.begin(), gaps.end(), [](const BTreeReader::Gap &a, const BTreeReader::Gap &b) { return a.after < b.after; });
+        merged.clear();
+        for (const BTreeReader::Gap &g : gaps) {
+            if (!merged.empty() && g.after < merged.back().upTo)
+                merged.back().upTo = qMax(merged.back().upTo, g.upTo);
+            else
+                merged.push_back(g);
+        }
     }
     bool inGap(qint64 rowid) const
     {
-        auto it = std::lower_bound(walk.gaps.begin(), walk.gaps.end(), rowid,
+        auto it = std::lower_bound(merged.begin(), merged.end(), rowid,
                                    [](const BTreeReader::Gap &g, qint64 id) { return g.after < id; });
-        return it != walk.gaps.begin() && rowid <= std::prev(it)->upTo;
+        return it != merged.begin() && rowid <= std::prev(it)->upTo;
     }
     // `inOrder`: during the walk, which sorts the row ids once it is done.
     void store(qint64 rowid, const Record &record, bool inOrder)
@@ -461,7 +469,7 @@ CompactReport compactDatabase(const QString &source, const QString &destination,
                 continue;
             }
             report.tables << e.name;
-            copies.push_back(TableCopy{e, std::make_unique<Inserter>(*dst, e.name), {}, {}, 0, {}, {}, false});
+            copies.push_back(TableCopy{e, std::make_unique<Inserter>(*dst, e.name), {}, {}, 0, {}, {}, false, {}});
         }
         // A unique index refuses a second row with the same key as it comes.
         for (const SchemaEntry &e : indexes)
@@ -472,12 +480,13 @@ CompactReport compactDatabase(const QString &source, const QString &destination,
                 continue;
             if (t.entry.root == 0) {
                 t.walk.gaps.append(BTreeReader::Gap{});
+                t.mergeGaps();
                 continue;
             }
             t.walk = reader.walkTable(t.entry.root, t.inserter->columns(),
                                       [&t](qint64 rowid, const Record &record) { t.store(rowid, record, true); });
             std::sort(t.saved.begin(), t.saved.end());
-            t.sortGaps();
+            t.mergeGaps();
             // A row out of place is kept where no row in place has its row id.
             for (const auto &[rowid, record] : std::as_const(t.walk.misplaced))
                 if (!t.isSaved(rowid))
