@@ -74,9 +74,11 @@ std::optional<Header> header(const QByteArray &page, quint32 pgno)
 }
 
 // Where cell `i` starts, or 0 when the pointer leads outside the cell area.
+// The storage takes a pointer modulo the page size, as this does: a stray
+// high bit still leads to the cell.
 int cellAt(const QByteArray &page, const Header &h, int i)
 {
-    const int at = int(be16(page, h.pointers + 2 * i));
+    const int at = int(be16(page, h.pointers + 2 * i)) & (kPageSize - 1);
     return at >= h.pointers + 2 * h.cells && at < kUsable ? at : 0;
 }
 
