@@ -1,26 +1,53 @@
 #include "FuzzChecks.h"
+#include "StorageYardstick.h"
 
 #include "engine/Criteria.h"
 #include "engine/Database.h"
-#include "engine/DefaultPassword.h"
 #include "engine/Error.h"
 #include "engine/Salvage.h"
+#include "engine/PageCipher.h"
 #include "engine/Schema.h"
 
 #include <QFile>
+#include <QMap>
+#include <QtEndian>
 #include <QStringList>
 
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <tuple>
 
+
 namespace fuzzing {
+
+QString fuzzKey()
+{
+    return QStringLiteral("x'5e1f0c3a9b2d4e6f708192a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7'");
+}
 
 namespace {
 
-QString password()
+QString quoted(const QString &name)
 {
-    return QString::fromUtf8(engine::kDefaultPasswordUtf8);
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// True when the storage's reading of the input is no yardstick for the
+// compaction: a first page whose header gives another layout than the
+// format's (page size, reserved bytes, payload fractions, text encoding), in
+// which the storage reads every page otherwise than it was written.
+bool storageMisreads(const QByteArray &input)
+{
+    using engine::PageCipher;
+    char plain[PageCipher::kPageSize];
+    if (input.size() < PageCipher::kPageSize
+        || !PageCipher(fuzzKey().toUtf8(), input.left(PageCipher::kSaltSize)).decrypt(input.constData(), 1, plain))
+        return false; // the storage reads nothing of it
+    static const char layout[] = {0x04, 0x00, 0x01, 0x01, char(PageCipher::kReserve), 0x40, 0x20, 0x20};
+    return std::memcmp(plain + 16, layout, sizeof layout) != 0 || qFromBigEndian<quint32>(plain + 56) != 1;
 }
 
 QByteArray contents(const QString &path)
@@ -29,12 +56,6 @@ QByteArray contents(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString quoted(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 QStringList tableNames(engine::Database &db)
 {
@@ -66,7 +87,7 @@ QString checkError(const engine::Error &e)
 {
     if (e.description().isEmpty())
         return QStringLiteral("error %1 without a description").arg(e.number());
-    if (e.description().contains(password()))
+    if (e.description().contains(fuzzKey()))
         return QStringLiteral("error %1 shows the password").arg(e.number());
     return {};
 }
@@ -112,7 +133,7 @@ QString checkDatabase(const QByteArray &input, const QString &folder)
     }
 
     try {
-        auto db = engine::Database::open(path, password());
+        auto db = engine::Database::open(path, fuzzKey());
         readEverything(*db);
     } catch (const engine::Error &e) {
         if (QString problem = checkError(e); !problem.isEmpty())
@@ -123,21 +144,33 @@ QString checkDatabase(const QByteArray &input, const QString &folder)
     if (contents(path) != input)
         return QStringLiteral("opening and reading changed the file");
 
+    // What the storage reads of the file is what the compaction must keep, at the least.
+    bool unavailable = false;
+    const Tables readable = storageMisreads(input) ? Tables() : storageReadable(path, fuzzKey(), &unavailable);
+    qint64 readableRows = 0;
+    for (const auto &rows : readable)
+        readableRows += rows.size();
+
     std::optional<engine::CompactReport> report;
     try {
-        report = engine::compactDatabase(path, copy, password());
+        report = engine::compactDatabase(path, copy, fuzzKey());
     } catch (const engine::Error &e) {
         if (QString problem = checkError(e); !problem.isEmpty())
             return QStringLiteral("compact: ") + problem;
         if (QFile::exists(copy))
             return QStringLiteral("a failed compaction (%1) left its copy behind").arg(e.number());
+        if (readableRows > 0)
+            return QStringLiteral("the compaction gave up (%1: %2) while %3 rows could be read")
+                .arg(e.number())
+                .arg(e.description())
+                .arg(readableRows);
     } catch (const std::exception &e) {
         return QStringLiteral("compact raised a foreign exception: %1").arg(QString::fromUtf8(e.what()));
     }
     if (report) {
         // What a repair puts in place of the damaged file must be whole.
         try {
-            auto db = engine::Database::open(copy, password());
+            auto db = engine::Database::open(copy, fuzzKey());
             const QString verdict = db->integrityCheck();
             if (verdict != QLatin1String("ok"))
                 return QStringLiteral("the compacted copy fails the integrity check: ") + verdict.left(200);
@@ -146,6 +179,19 @@ QString checkDatabase(const QByteArray &input, const QString &folder)
                 return QStringLiteral("the copy holds %1 rows, the compaction reported %2").arg(rows).arg(report->rowsCopied);
         } catch (const std::exception &e) {
             return QStringLiteral("the compacted copy cannot be read: %1").arg(QString::fromUtf8(e.what()));
+        }
+        // Every row the storage reads is in the copy as it was, unless the
+        // copy's own constraints refuse it (and the report counts it lost).
+        const Tables kept = storageReadable(copy, fuzzKey(), &unavailable);
+        if (unavailable)
+            return QStringLiteral("the storage reader cannot read the compacted copy");
+        for (auto table = readable.begin(); table != readable.end(); ++table) {
+            for (auto row = table->begin(); row != table->end(); ++row) {
+                const auto copied = kept.value(table.key()).constFind(row.key());
+                if (copied == kept.value(table.key()).constEnd() ? !refusedBy(copy, fuzzKey(), table.key(), row.key(), row.value())
+                                                                 : !sameRow(*copied, row.value()))
+                    return QStringLiteral("row %1 of %2 could be read but is not in the copy as it was").arg(row.key()).arg(table.key());
+            }
         }
     }
     if (contents(path) != input)
@@ -158,7 +204,7 @@ QByteArray seedDatabase(const QString &folder)
     const QString path = folder + QStringLiteral("/seed.mdb");
     QFile::remove(path);
     {
-        auto db = engine::Database::create(path, password());
+        auto db = engine::Database::create(path, fuzzKey());
         engine::WriteTransaction tx(*db);
         engine::schema::create(*db);
         for (const char *table : {"ZipCode", "ZipCodeE"}) {

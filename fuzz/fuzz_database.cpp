@@ -1,16 +1,19 @@
 // libFuzzer target: opening, reading and compacting a database file.
 //
-// Inputs are whole encrypted files. The first corpus folder on the command
+// Inputs are whole encrypted files under a raw key (FuzzChecks.h), so no
+// input pays for a key derivation. The first corpus folder on the command
 // line receives a small healthy database, seed.mdb, when it has none. Most mutations go
 // through the page cipher: a page is decrypted, its plain bytes mutated and
 // encrypted again, so the storage gets past the page check and parses what the
 // mutation made; the rest change raw bytes (damaged pages, torn files).
+// The work files live in /dev/shm where there is one: the storage syncs every
+// commit, and a sync on a disk would cost more than the rest of an input.
 #include "FuzzChecks.h"
-#include "PageCipher.h"
 
-#include "engine/DefaultPassword.h"
+#include "engine/PageCipher.h"
 
 #include <openssl/crypto.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -32,27 +35,45 @@ namespace {
 
 QTemporaryDir &workFolder()
 {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/velmora-fuzz-XXXXXX"));
+    static const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static QTemporaryDir dir(base + QStringLiteral("/velmora-fuzz-XXXXXX"));
     return dir;
-}
-
-fuzzing::PageCipher &cipher()
-{
-    static fuzzing::PageCipher c{QByteArray(engine::kDefaultPasswordUtf8)};
-    return c;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    // Every open derives the key with 64,000 HMAC rounds, and the crypto
-    // library allocates in each of them: through the sanitizer's allocator that
-    // costs most of a second per open. The library is not instrumented anyway,
-    // so its memory goes straight to glibc.
+    // The crypto library and the storage are not instrumented: their memory
+    // goes straight to glibc rather than through the sanitizer's allocator,
+    // which would record a stack for each of the storage's many small blocks.
     CRYPTO_set_mem_functions([](size_t n, const char *, int) { return __libc_malloc(n); },
                              [](void *p, size_t n, const char *, int) { return __libc_realloc(p, n); },
                              [](void *p, const char *, int) { __libc_free(p); });
+    static const sqlite3_mem_methods glibcMemory = {
+        [](int n) -> void * {
+            auto *block = static_cast<sqlite3_int64 *>(__libc_malloc(size_t(n) + sizeof(sqlite3_int64)));
+            if (!block)
+                return nullptr;
+            *block = n;
+            return block + 1;
+        },
+        [](void *p) { __libc_free(static_cast<sqlite3_int64 *>(p) - 1); },
+        [](void *p, int n) -> void * {
+            auto *block = static_cast<sqlite3_int64 *>(__libc_realloc(static_cast<sqlite3_int64 *>(p) - 1,
+                                                                      size_t(n) + sizeof(sqlite3_int64)));
+            if (!block)
+                return nullptr;
+            *block = n;
+            return block + 1;
+        },
+        [](void *p) { return int(*(static_cast<sqlite3_int64 *>(p) - 1)); },
+        [](int n) { return (n + 7) & ~7; },
+        [](void *) { return SQLITE_OK; },
+        [](void *) {},
+        nullptr,
+    };
+    sqlite3_config(SQLITE_CONFIG_MALLOC, &glibcMemory);
     if (!workFolder().isValid()) {
         std::fprintf(stderr, "cannot make a temporary folder\n");
         std::exit(1);
@@ -74,21 +95,26 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned int seed)
 {
-    constexpr size_t page = fuzzing::PageCipher::kPageSize;
+    using engine::PageCipher;
+    constexpr size_t page = PageCipher::kPageSize;
     std::minstd_rand rng(seed);
     if (size >= page && size % page == 0 && rng() % 5 != 0) {
+        char *bytes = reinterpret_cast<char *>(data);
+        const PageCipher cipher(fuzzing::fuzzKey().toUtf8(), QByteArray(bytes, PageCipher::kSaltSize));
         const size_t pages = size / page;
         for (int tries = 0; tries < 4; ++tries) {
-            const int pgno = int(1 + rng() % pages);
-            uint8_t plain[page];
-            if (!cipher().decrypt(data, size, pgno, plain))
+            const quint32 pgno = quint32(1 + rng() % pages);
+            char plain[page];
+            char *stored = bytes + (pgno - 1) * page;
+            if (!cipher.decrypt(stored, pgno, plain))
                 continue;
-            const size_t start = pgno == 1 ? fuzzing::PageCipher::kSaltSize : 0;
-            const size_t length = page - fuzzing::PageCipher::kReserve - start;
-            const size_t kept = LLVMFuzzerMutate(plain + start, length, length);
+            const size_t start = pgno == 1 ? PageCipher::kSaltSize : 0;
+            const size_t length = page - PageCipher::kReserve - start;
+            auto *body = reinterpret_cast<uint8_t *>(plain + start);
+            const size_t kept = LLVMFuzzerMutate(body, length, length);
             if (kept < length)
-                std::memset(plain + start + kept, 0, length - kept);
-            cipher().encrypt(data, size, pgno, plain);
+                std::memset(body + kept, 0, length - kept);
+            cipher.encrypt(plain, pgno, stored);
             return size;
         }
     }

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/InstallLayout.h"
 #include "app/Platform.h"
+#include "app/RepairMessages.h"
 #include "app/Settings.h"
 #include "app/StorageNotice.h"
 #include "app/UserDatabase.h"
@@ -26,6 +27,16 @@ bool fileExists(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() && !info.isDir();
+}
+
+/// A file that nothing authenticates under the password may just as well be
+/// damaged: ER49 says so, in the built-in English since nothing of the file
+/// can be read. Any other failure: the engine's description.
+QString failureText(const engine::Error &error)
+{
+    if (error.number() == engine::ErrNotValidPassword)
+        return RepairMessages(nullptr).word(QStringLiteral("ER49"));
+    return error.description();
 }
 
 void showUnexpected(const QString &description)
@@ -86,6 +97,26 @@ void RememberCheckedDatabase()
         SaveSetting(QStringLiteral("CheckedDatabase"), goDatabase->checkedStamp());
 }
 
+bool RepairDatabaseFile()
+{
+    engine::Repair repair(gcDatabasePath, gcPassword);
+    std::unique_ptr<RepairMessages> messages;
+    {
+        // The texts come from the repaired copy, in its own language.
+        std::unique_ptr<engine::Database> copy = repair.openCopy();
+        messages = std::make_unique<RepairMessages>(copy.get());
+    }
+    if (!RepairMessages::neededTablesLost(repair.report()).isEmpty()) {
+        // Running without one of them would show blank menus or an empty
+        // directory as if all were well: the damaged file stays as it is.
+        platform().MsgBox(messages->neededTablesLost(repair.report(), gcDatabasePath), MsgStyle::Critical);
+        return false;
+    }
+    const engine::RepairReport report = repair.commit();
+    platform().MsgBox(messages->finished(report));
+    return true;
+}
+
 bool OpenDatabaseFile()
 {
     bool defaultTried = false;
@@ -113,13 +144,10 @@ bool OpenDatabaseFile()
                 repairTried = true;
                 platform().MsgBox(QStringLiteral("Database is corrupt. Attempting repair..."));
                 try {
-                    const engine::RepairReport report = engine::repairDatabase(gcDatabasePath, gcPassword);
-                    platform().MsgBox(QStringLiteral("Repair finished. Rows that could not be saved: %1.\r"
-                                                     "The damaged original is kept as %2")
-                                          .arg(report.compact.rowsLost)
-                                          .arg(report.backupPath));
+                    if (!RepairDatabaseFile())
+                        return false;
                 } catch (const engine::Error &repairError) {
-                    showUnexpected(repairError.description());
+                    showUnexpected(failureText(repairError));
                     return false;
                 } catch (const std::exception &repairError) {
                     showUnexpected(QString::fromStdString(repairError.what()));
@@ -127,7 +155,7 @@ bool OpenDatabaseFile()
                 }
                 continue;
             }
-            showUnexpected(error.description());
+            showUnexpected(failureText(error));
             return false;
         } catch (const std::exception &error) {
             showUnexpected(QString::fromStdString(error.what()));

@@ -1,13 +1,13 @@
 #include "engine/Database.h"
 
+#include "engine/BTreeReader.h"
+#include "engine/PageCipher.h"
 #include "engine/RecordLocks.h"
 #include "engine/SharedFiles.h"
 #include "engine/StorageVfs.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageAuthenticationCode>
 #include <QStringList>
 
 #include <cerrno>
@@ -26,16 +26,7 @@ namespace {
 // Milliseconds between two calls of OpenCheck::checking.
 constexpr int kCheckReportMs = 50;
 
-// SQLCipher 3 defaults: the format every file of ours is written in.
-constexpr qint64 kPageSize = 1024;
-constexpr int kSaltSize = 16;
-constexpr int kKdfIterations = 64000;
-constexpr int kHmacKdfIterations = 2;
-constexpr int kKeySize = 32;
-constexpr int kIvSize = 16;
-constexpr int kHmacSize = 20;
-constexpr int kReserve = 48; // IV and HMAC, rounded up to the cipher block
-constexpr quint8 kHmacSaltMask = 0x3a;
+constexpr qint64 kPageSize = PageCipher::kPageSize;
 constexpr int kBusyTimeoutMs = 10000;
 
 QString quoted(const QString &name)
@@ -59,88 +50,23 @@ Error damaged(const QString &path)
 
 Error wrongPassword()
 {
-    return Error(ErrNotValidPassword, QStringLiteral("Not a valid password."));
-}
-
-QByteArray pbkdf2Sha1(const QByteArray &password, const QByteArray &salt, int iterations, int length)
-{
-    QByteArray out;
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha1, password);
-    for (quint32 block = 1; out.size() < length; ++block) {
-        QByteArray index(4, '\0');
-        index[0] = char(block >> 24);
-        index[1] = char(block >> 16);
-        index[2] = char(block >> 8);
-        index[3] = char(block);
-        mac.reset();
-        mac.addData(salt);
-        mac.addData(index);
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (qsizetype j = 0; j < t.size(); ++j)
-                t[j] = char(t[j] ^ u[j]);
-        }
-        out += t;
-    }
-    return out.left(length);
+    // Nothing in the file authenticates under this password: a wrong password,
+    // a damaged salt at the start of the file, or a file that is not ours look alike.
+    return Error(ErrNotValidPassword, QStringLiteral("Not a valid password, or the file is damaged."));
 }
 
 // Tells a damaged file from a wrong password without the storage's help:
 // every page carries an HMAC under a key derived from the password and the
 // salt at the start of the file. When any page authenticates, the password
 // is right and whatever the storage refused is damage.
-bool passwordAuthenticatesSomePage(const QString &path, const QByteArray &password)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 pages = file.size() / kPageSize;
-    if (pages < 1)
-        return false;
-    const QByteArray salt = file.read(kSaltSize);
-    if (salt.size() != kSaltSize)
-        return false;
-    const QByteArray key = pbkdf2Sha1(password, salt, kKdfIterations, kKeySize);
-    QByteArray hmacSalt = salt;
-    for (char &c : hmacSalt)
-        c = char(quint8(c) ^ kHmacSaltMask);
-    const QByteArray hmacKey = pbkdf2Sha1(key, hmacSalt, kHmacKdfIterations, kKeySize);
-
-    auto authentic = [&](qint64 pageNumber) {
-        if (!file.seek((pageNumber - 1) * kPageSize))
-            return false;
-        const QByteArray page = file.read(kPageSize);
-        if (page.size() != kPageSize)
-            return false;
-        const int start = pageNumber == 1 ? kSaltSize : 0;
-        const int macAt = int(kPageSize) - kReserve + kIvSize;
-        QMessageAuthenticationCode mac(QCryptographicHash::Sha1, hmacKey);
-        mac.addData(page.constData() + start, macAt - start);
-        const char pageNumberLe[4] = {char(pageNumber), char(pageNumber >> 8), char(pageNumber >> 16),
-                                      char(pageNumber >> 24)};
-        mac.addData(pageNumberLe, 4);
-        return mac.result() == page.mid(macAt, kHmacSize);
-    };
-
-    // A few dozen pages spread over the file are enough: damage that spares
-    // none of them is not something a repair could help with anyway.
-    const qint64 probes = qMin<qint64>(pages, 64);
-    for (qint64 i = 0; i < probes; ++i) {
-        const qint64 pageNumber = 1 + (pages - 1) * i / qMax<qint64>(1, probes - 1);
-        if (authentic(pageNumber))
-            return true;
-    }
-    return false;
-}
-
 Error unreadable(const QString &path, const QString &password)
 {
-    if (passwordAuthenticatesSomePage(path, password.toUtf8()))
-        return damaged(path);
+    try {
+        if (BTreeReader(path, password.toUtf8()).passwordFits())
+            return damaged(path);
+    } catch (const Error &) {
+        // Gone or unreadable since: nothing authenticates.
+    }
     return wrongPassword();
 }
 
@@ -210,9 +136,11 @@ std::unique_ptr<Database> Database::open(const QString &path, const QString &pas
 
 QString Database::checkedStamp() const
 {
-    if (!m_db || !m_checked || QFileInfo::exists(m_path + QStringLiteral("-journal")))
+    if (!m_db || m_checkedStamp.isEmpty() || QFileInfo::exists(m_path + QStringLiteral("-journal")))
         return {};
-    return fileStamp(m_path);
+    // Any write since the check, of this copy, another copy or another
+    // program, leaves the file unvouched for: the next open reads it through.
+    return fileStamp(m_path) == m_checkedStamp ? m_checkedStamp : QString();
 }
 
 std::unique_ptr<Database> Database::openWith(const QString &path, const QString &password, const OpenOptions &options)
@@ -303,7 +231,12 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
     db->execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
     db->execute(QStringLiteral("PRAGMA synchronous=FULL"));
 
+    if (options.quickCheck && unchangedSinceCheck)
+        db->m_checkedStamp = stampAtOpen;
     if (options.quickCheck && !unchangedSinceCheck) {
+        // The file as the check is about to read it; a write while it reads
+        // makes the result vouch for no state of the file.
+        const QString stampAtCheck = fileStamp(path);
         QString verdict;
         int rc = SQLITE_OK;
         if (!options.check.checking) {
@@ -331,21 +264,22 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
             throw damaged(path);
         if (rc != SQLITE_OK)
             throwSqlite(db->m_db, rc, QStringLiteral("Cannot open database '%1'").arg(path));
+        if (fileStamp(path) == stampAtCheck)
+            db->m_checkedStamp = stampAtCheck;
     }
-    db->m_checked = options.quickCheck;
     return db;
 }
 
 std::unique_ptr<Database> Database::create(const QString &path, const QString &password)
 {
-    return createWith(path, password, true);
+    return createWith(path, password, true, 0666);
 }
 
-std::unique_ptr<Database> Database::createWith(const QString &path, const QString &password, bool takeLock)
+std::unique_ptr<Database> Database::createWith(const QString &path, const QString &password, bool takeLock, int mode)
 {
     const QByteArray nativePath = QFile::encodeName(path);
     // O_EXCL: never start a new database over a file that appeared meanwhile.
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
         const int err = errno;
         if (err == EEXIST)

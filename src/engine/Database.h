@@ -69,9 +69,11 @@ public:
     static std::unique_ptr<Database> open(const QString &path, const QString &password);
 
     /// The file's stamp (its path, device, inode, size and change times) while
-    /// it is known sound: checked at this open or unchanged since a check, and
-    /// with no write of any copy left unfinished (no "-journal" beside it).
-    /// Empty otherwise. Kept by the caller for the next open (see OpenCheck).
+    /// it is exactly as a check found it sound: checked at this open, or
+    /// unchanged since the check that `check.checkedStamp` records, with no
+    /// write of any kind since (this copy's own writes included) and none left
+    /// unfinished (no "-journal" beside it). Empty otherwise, so that the next
+    /// open reads the file through. Kept by the caller for the next open (see OpenCheck).
     QString checkedStamp() const;
 
     /// Creates a new, empty encrypted file. Throws Error if a file is already there.
@@ -124,11 +126,12 @@ private:
     };
     static std::unique_ptr<Database> openWith(const QString &path, const QString &password,
                                               const OpenOptions &options);
-    static std::unique_ptr<Database> createWith(const QString &path, const QString &password, bool takeLock);
+    // `mode` as for open(2): the repair's copy starts readable by its maker only.
+    static std::unique_ptr<Database> createWith(const QString &path, const QString &password, bool takeLock, int mode);
 
     QString m_path;
     QString m_readOnlyReason;
-    bool m_checked = false; // found sound at open
+    QString m_checkedStamp; // the file as a check found it sound; empty when none did
     sqlite3 *m_db = nullptr;
     std::unique_ptr<RecordLocks> m_locks;
 };

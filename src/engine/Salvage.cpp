@@ -1,28 +1,24 @@
 #include "engine/Salvage.h"
 
+#include "engine/BTreeReader.h"
 #include "engine/Database.h"
-#include "engine/RecordLocks.h"
+#include "engine/SalvageAccess.h"
+#include "engine/Schema.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QRegularExpression>
+#include <QtEndian>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <limits>
-#include <numeric>
-#include <optional>
-#include <unistd.h>
+#include <algorithm>
+#include <map>
+#include <sqlite3.h>
 
 namespace engine {
 
 namespace {
-
-constexpr int kBatch = 500;
-constexpr qint64 kPageSize = 1024;
-constexpr qint64 kMaxRowid = std::numeric_limits<qint64>::max();
 
 QString quoted(const QString &name)
 {
@@ -31,317 +27,502 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-bool isDamage(const Error &e)
-{
-    return e.number() == ErrDatabaseDamaged;
-}
+constexpr int kSchemaFields = 5;
 
 struct SchemaEntry {
-    QString type, name, sql;
+    qint64 rowid = 0;
+    QString type, name, table, sql;
+    quint32 root = 0;
 };
 
-[[noreturn]] void throwErrno(const QString &what, const QString &path, int err)
+// A text field of sqlite_master as the storage reads it: a blob as its bytes.
+std::optional<QString> textOf(const Field &f)
 {
-    const int number = err == ENOSPC ? ErrDiskFull : (err == EACCES || err == EPERM || err == EROFS) ? ErrReadOnly : ErrIo;
-    throw Error(number, QStringLiteral("%1 '%2': %3").arg(what, path, QString::fromLocal8Bit(std::strerror(err))));
+    if (f.kind == Field::Text || f.kind == Field::Blob)
+        return QString::fromUtf8(f.bytes);
+    return std::nullopt;
 }
 
-void syncPath(const QString &path, bool directory)
+// A row of sqlite_master: type, name, table, root page, CREATE statement.
+std::optional<SchemaEntry> schemaEntry(qint64 rowid, const Record &r)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0)
-        throwErrno(QStringLiteral("Cannot open"), path, errno);
-    const int rc = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    if (rc != 0)
-        throwErrno(QStringLiteral("Cannot write"), path, err);
+    static const QStringList types{QStringLiteral("table"), QStringLiteral("index"), QStringLiteral("view"),
+                                   QStringLiteral("trigger")};
+    if (r.size() != kSchemaFields)
+        return std::nullopt;
+    const std::optional<QString> type = textOf(r[0]), name = textOf(r[1]), table = textOf(r[2]);
+    bool isNumber = r[3].kind == Field::Integer;
+    qint64 root = r[3].integer;
+    if (const std::optional<QString> digits = textOf(r[3]))
+        root = digits->toLongLong(&isNumber);
+    if (!type || !name || !table || !isNumber || !types.contains(*type) || name->isEmpty()
+        || (r[4].kind != Field::Null && !textOf(r[4])))
+        return std::nullopt;
+    return SchemaEntry{rowid, *type, *name, *table, textOf(r[4]).value_or(QString()), quint32(qBound<qint64>(0, root, 0xffffffffLL))};
 }
 
-} // namespace
+bool isInternal(const QString &name)
+{
+    return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+}
 
-// Reaches the private openers of Database (it names this class its friend).
-class Salvage {
-public:
-    static std::unique_ptr<Database> openSource(const QString &path, const QString &password)
-    {
-        // No shared lock (a repair holds the side file exclusively) and no page
-        // checks: damage is what this reader is for.
-        Database::OpenOptions options;
-        options.takeLock = false;
-        options.checkPages = false;
-        options.quickCheck = false;
-        return Database::openWith(path, password, options);
-    }
-
-    static std::unique_ptr<Database> openCopy(const QString &path, const QString &password)
-    {
-        Database::OpenOptions options;
-        options.takeLock = false;
-        return Database::openWith(path, password, options);
-    }
-
-    static std::unique_ptr<Database> createDestination(const QString &path, const QString &password)
-    {
-        return Database::createWith(path, password, false);
-    }
+struct SourceSchema {
+    QList<SchemaEntry> entries; // in sqlite_master order
+    bool damaged = false;       // parts of sqlite_master could not be read
+    bool rebuilt = false;       // read without the first page
+    int userVersion = schema::kVersion;
 };
 
-namespace {
-
-// Copies one table in row id order, keeping the row ids. A read that meets a
-// damaged page gives up the rows it cannot reach: it jumps ahead (doubling the
-// step) until a read works again, then bisects back to the first row id that
-// can be read after the damage.
-class TableCopier {
-public:
-    TableCopier(Database &source, Database &destination, const QString &table)
-        : m_src(source), m_dst(destination), m_table(table)
-    {
-        m_columns = m_src.columns(table);
-        QStringList fields{QStringLiteral("rowid")};
-        QStringList marks{QStringLiteral("?")};
-        for (const QString &c : std::as_const(m_columns)) {
-            fields << quoted(c);
-            marks << QStringLiteral("?");
+SourceSchema readSchema(BTreeReader &reader)
+{
+    SourceSchema s;
+    QStringList names;
+    auto take = [&](qint64 rowid, const Record &record) {
+        const std::optional<SchemaEntry> e = schemaEntry(rowid, record);
+        if (e && !names.contains(e->name, Qt::CaseInsensitive) && !isInternal(e->name)) {
+            names << e->name;
+            s.entries << *e;
         }
-        m_select = QStringLiteral("SELECT %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid LIMIT ?2")
-                       .arg(fields.join(QStringLiteral(", ")), quoted(table));
-        m_insert.emplace(m_dst.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(quoted(table), fields.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))));
+    };
+    if (reader.firstPage()) {
+        s.userVersion = int(qFromBigEndian<qint32>(reader.firstPage()->constData() + 60));
+        const BTreeReader::TableWalk walk = reader.walkTable(1, kSchemaFields, take);
+        // The storage reads its schema by a scan, which meets rows out of place as well.
+        for (const auto &[rowid, record] : walk.misplaced)
+            take(rowid, record);
+        s.damaged = !walk.gaps.isEmpty() || !walk.unreadableRows.isEmpty();
+    } else {
+        s.damaged = s.rebuilt = true;
+    }
+    // The schema's rows that no walk reached are still on their own pages.
+    if (s.damaged)
+        for (quint32 pgno : reader.unreachedTableLeaves())
+            reader.readLeaf(pgno, kSchemaFields, take);
+    std::sort(s.entries.begin(), s.entries.end(), [](const SchemaEntry &a, const SchemaEntry &b) { return a.rowid < b.rowid; });
+    return s;
+}
+
+const schema::Object *knownObject(const QString &name)
+{
+    for (const schema::Object &o : schema::objects())
+        if (o.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &o;
+    return nullptr;
+}
+
+// Errors of the new file itself, not of what the damaged file says.
+bool isFileError(const Error &e)
+{
+    return e.number() == ErrDiskFull || e.number() == ErrIo || e.number() == ErrReadOnly || e.number() == ErrBusy;
+}
+
+// Runs one CREATE statement of a damaged file's schema in the new file; a
+// statement the storage refuses, or one that makes something else than the
+// schema row names, falls back on the format's own definition of that name,
+// when it has one. Only the first statement of the text runs.
+bool create(Database &db, const SchemaEntry &e)
+{
+    static const QRegularExpression createStatement(QStringLiteral("^\\s*CREATE\\s"), QRegularExpression::CaseInsensitiveOption);
+    QStringList texts;
+    if (createStatement.match(e.sql).hasMatch())
+        texts << e.sql;
+    if (const schema::Object *known = knownObject(e.name); known && known->type == e.type)
+        texts << known->sql;
+    for (const QString &sql : std::as_const(texts)) {
+        db.execute(QStringLiteral("SAVEPOINT object"));
+        try {
+            Statement(db.handle(), sql).run();
+            Statement made = db.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2 COLLATE NOCASE"));
+            made.bind(1, e.type).bind(2, e.name);
+            if (made.step()) {
+                db.execute(QStringLiteral("RELEASE object"));
+                return true;
+            }
+        } catch (const Error &error) {
+            if (isFileError(error))
+                throw;
+        }
+        db.execute(QStringLiteral("ROLLBACK TO object; RELEASE object"));
+    }
+    return false;
+}
+
+bool isVirtual(const SchemaEntry &e)
+{
+    static const QRegularExpression virtualTable(QStringLiteral("^\\s*CREATE\\s+VIRTUAL\\s"), QRegularExpression::CaseInsensitiveOption);
+    return virtualTable.match(e.sql).hasMatch();
+}
+
+bool isUniqueIndex(const SchemaEntry &e)
+{
+    static const QRegularExpression unique(QStringLiteral("^\\s*CREATE\\s+UNIQUE\\s"), QRegularExpression::CaseInsensitiveOption);
+    return e.type == QLatin1String("index") && unique.match(e.sql).hasMatch();
+}
+
+// Stores rows into one table of the new file, row ids kept. Fields are taken
+// as the storage reads them: a record with fewer fields than the table has
+// columns leaves the rest to their defaults, fields past the last column are
+// never read.
+class Inserter {
+public:
+    Inserter(Database &db, const QString &table) : m_db(db), m_table(table)
+    {
+        Statement info = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+        int keys = 0;
+        while (info.step()) {
+            m_columns << info.text(1);
+            if (info.int64(5) > 0) {
+                ++keys;
+                if (info.text(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                    m_rowidAlias = int(m_columns.size() - 1);
+            }
+        }
+        if (keys != 1)
+            m_rowidAlias = -1;
     }
 
-    void run(qint64 *copied, qint64 *lost)
+    int columns() const { return int(m_columns.size()); }
+
+    /// True when the row was stored; false when a constraint refuses it (a
+    /// second row with its row id or key).
+    bool insert(qint64 rowid, const Record &record)
     {
-        qint64 next = std::numeric_limits<qint64>::min();
-        qint64 lastGood = 0; // row ids start at 1
-        for (;;) {
-            bool damagedHere = false;
-            int rows = 0;
-            try {
-                Statement select = m_src.prepare(m_select);
-                select.bind(1, next).bind(2, kBatch);
-                while (select.step()) {
-                    const qint64 rowid = select.int64(0);
-                    copyRow(select);
-                    ++*copied;
-                    ++rows;
-                    lastGood = rowid;
-                    if (rowid == kMaxRowid)
-                        return;
-                    next = rowid + 1;
-                }
-            } catch (const Error &e) {
-                if (!isDamage(e))
-                    throw;
-                damagedHere = true;
-            }
-            if (!damagedHere) {
-                if (rows < kBatch)
-                    return; // end of the table
-                continue;
-            }
-            const std::optional<qint64> resume = skipDamage(next);
-            // Row ids of these tables are dense (1, 2, 3, ... as rows were
-            // added), so the gap between the last row read before the damage and
-            // the first one after it is a fair count of the rows lost.
-            if (resume) {
-                *lost += qMax<qint64>(1, *resume - lastGood - 1);
-                next = *resume;
-            } else {
-                *lost += qMax<qint64>(1, tailEstimate(lastGood));
-                return;
-            }
+        const int fields = int(qMin(record.size(), m_columns.size()));
+        Statement &st = statementFor(fields);
+        st.reset();
+        sqlite3_stmt *h = st.handle();
+        sqlite3_bind_int64(h, 1, rowid);
+        for (int i = 0; i < fields; ++i) {
+            const Field &f = record[i];
+            const int at = i + 2;
+            if (i == m_rowidAlias)
+                sqlite3_bind_int64(h, at, rowid); // stored as NULL: the row id is its value
+            else if (f.kind == Field::Integer)
+                sqlite3_bind_int64(h, at, f.integer);
+            else if (f.kind == Field::Real)
+                sqlite3_bind_double(h, at, f.real);
+            else if (f.kind == Field::Text)
+                sqlite3_bind_text(h, at, f.bytes.constData(), int(f.bytes.size()), SQLITE_TRANSIENT);
+            else if (f.kind == Field::Blob)
+                sqlite3_bind_blob(h, at, f.bytes.constData(), int(f.bytes.size()), SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_null(h, at);
         }
+        try {
+            st.run();
+        } catch (const Error &e) {
+            if (isFileError(e))
+                throw;
+            return false;
+        }
+        return sqlite3_changes(m_db.handle()) == 1;
     }
 
 private:
-    void copyRow(const Statement &select)
+    Statement &statementFor(int fields)
     {
-        m_insert->reset();
-        for (int i = 0; i <= m_columns.size(); ++i)
-            m_insert->bind(i + 1, select.value(i));
-        m_insert->run();
+        auto it = m_statements.find(fields);
+        if (it != m_statements.end())
+            return *it->second;
+        QStringList names{QStringLiteral("rowid")};
+        QStringList marks{QStringLiteral("?")};
+        for (int i = 0; i < fields; ++i) {
+            names << quoted(m_columns.at(i));
+            marks << QStringLiteral("?");
+        }
+        auto st = std::make_unique<Statement>(m_db.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+                                                               .arg(quoted(m_table), names.join(QStringLiteral(", ")),
+                                                                    marks.join(QStringLiteral(", ")))));
+        return *m_statements.emplace(fields, std::move(st)).first->second;
     }
 
-    // Reads the first row at or after `from`, fields and all.
-    enum class Probe { Row, End, Damaged };
-    Probe probe(qint64 from, qint64 *rowid)
-    {
-        try {
-            Statement select = m_src.prepare(m_select);
-            select.bind(1, from).bind(2, 1);
-            if (!select.step())
-                return Probe::End;
-            *rowid = select.int64(0);
-            return Probe::Row;
-        } catch (const Error &e) {
-            if (!isDamage(e))
-                throw;
-            return Probe::Damaged;
-        }
-    }
-
-    // Where reading can go on after the damage met at `from`: the first
-    // readable row id, or nothing when the damage runs to the end of the table.
-    std::optional<qint64> skipDamage(qint64 from)
-    {
-        qint64 bad = from; // a start that meets damage
-        qint64 good = 0;   // a start that reads
-        Probe goodResult = Probe::Damaged;
-        qint64 goodRowid = 0;
-        // Row ids of these tables are positive: a read from the very start
-        // that failed jumps on from 0.
-        qint64 base = qMax<qint64>(from, 0);
-        for (qint64 step = 1;; step = step < (qint64(1) << 61) ? step * 2 : step) {
-            const qint64 at = (base > kMaxRowid - step) ? kMaxRowid : base + step;
-            qint64 rowid = 0;
-            const Probe result = probe(at, &rowid);
-            if (result != Probe::Damaged) {
-                good = at;
-                goodResult = result;
-                goodRowid = rowid;
-                break;
-            }
-            bad = base = at;
-            if (at == kMaxRowid)
-                return std::nullopt;
-        }
-        // Bisect: the smallest start after `bad` that reads.
-        while (bad < good - 1) {
-            const qint64 mid = std::midpoint(bad, good);
-            qint64 rowid = 0;
-            const Probe result = probe(mid, &rowid);
-            if (result == Probe::Damaged) {
-                bad = mid;
-            } else {
-                good = mid;
-                goodResult = result;
-                goodRowid = rowid;
-            }
-        }
-        if (goodResult == Probe::End)
-            return std::nullopt;
-        return goodRowid;
-    }
-
-    // The damage runs to the end of the table: the table's indexes still know
-    // its largest row id when they are readable.
-    qint64 tailEstimate(qint64 lastGood)
-    {
-        Statement indexes = m_src.prepare(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE"));
-        indexes.bind(1, m_table);
-        QStringList names;
-        while (indexes.step())
-            names << indexes.text(0);
-        for (const QString &index : std::as_const(names)) {
-            try {
-                Statement max = m_src.prepare(QStringLiteral("SELECT max(rowid) FROM %1 INDEXED BY %2")
-                                                  .arg(quoted(m_table), quoted(index)));
-                if (max.step() && !max.isNull(0))
-                    return max.int64(0) - lastGood;
-            } catch (const Error &e) {
-                if (!isDamage(e) && e.number() != ErrSyntax)
-                    throw;
-            }
-        }
-        return 1;
-    }
-
-    Database &m_src;
-    Database &m_dst;
+    Database &m_db;
     QString m_table;
     QStringList m_columns;
-    QString m_select;
-    std::optional<Statement> m_insert;
+    int m_rowidAlias = -1;
+    std::map<int, std::unique_ptr<Statement>> m_statements;
 };
+
+// One table of the damaged file on its way into the new one.
+struct TableCopy {
+    SchemaEntry entry;
+    std::unique_ptr<Inserter> inserter;
+    BTreeReader::TableWalk walk;
+    std::vector<qint64> saved; // sorted
+    qint64 rejected = 0;       // read but refused by the new file
+    // For a table with unreadable parts: row ids its indexes hold that are
+    // neither saved nor readable, with the index entries that name them.
+    QHash<qint64, QList<QPair<int, Record>>> missing;
+    QList<QList<int>> indexColumns; // per index walked: the table column of each key field (-1: the row id)
+    bool completeIndex = false;
+
+    bool isSaved(qint64 rowid) const { return std::binary_search(saved.begin(), saved.end(), rowid); }
+    // The gaps of a walk may overlap (one for each unreadable page or cell):
+    // merged and sorted, the one that could hold a row id is found at once.
+    std::vector<BTreeReader::Gap> merged;
+    void mergeGaps()
+    {
+        std::vector<BTreeReader::Gap> gaps(walk.gaps.begin(), walk.gaps.end());
+        std::sort(gaps.begin(), gaps.end(), [](const BTreeReader::Gap &a, const BTreeReader::Gap &b) { return a.after < b.after; });
+        merged.clear();
+        for (const BTreeReader::Gap &g : gaps) {
+            if (!merged.empty() && g.after < merged.back().upTo)
+                merged.back().upTo = qMax(merged.back().upTo, g.upTo);
+            else
+                merged.push_back(g);
+        }
+    }
+    bool inGap(qint64 rowid) const
+    {
+        auto it = std::lower_bound(merged.begin(), merged.end(), rowid,
+                                   [](const BTreeReader::Gap &g, qint64 id) { return g.after < id; });
+        return it != merged.begin() && rowid <= std::prev(it)->upTo;
+    }
+    // `inOrder`: during the walk, which sorts the row ids once it is done.
+    void store(qint64 rowid, const Record &record, bool inOrder)
+    {
+        if (!inserter->insert(rowid, record))
+            ++rejected;
+        else if (inOrder)
+            saved.push_back(rowid);
+        else
+            saved.insert(std::upper_bound(saved.begin(), saved.end(), rowid), rowid);
+    }
+};
+
+QList<int> indexColumns(Database &db, const QString &index)
+{
+    QList<int> columns;
+    try {
+        Statement info = db.prepare(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index)));
+        while (info.step())
+            columns << (info.isNull(1) ? -2 : int(info.int64(1)));
+    } catch (const Error &e) {
+        if (isFileError(e))
+            throw;
+    }
+    return columns;
+}
+
+// Reads what the indexes of a table with unreadable parts still say about
+// the rows in those parts.
+void readIndexes(BTreeReader &reader, Database &db, TableCopy &t, const QList<SchemaEntry> &indexes)
+{
+    for (const SchemaEntry &index : indexes) {
+        if (index.table.compare(t.entry.name, Qt::CaseInsensitive) != 0 || index.root == 0)
+            continue;
+        const int number = int(t.indexColumns.size());
+        t.indexColumns << indexColumns(db, index.name);
+        const bool complete = reader.walkIndex(index.root, [&](const Record &key) {
+            const Field &last = key.last();
+            if (last.kind != Field::Integer || t.isSaved(last.integer) || !t.inGap(last.integer))
+                return;
+            t.missing[last.integer].append({number, key});
+        });
+        t.completeIndex = t.completeIndex || complete;
+    }
+}
+
+// True when every index entry that names `rowid` agrees with `record`, on
+// one column of the table at least.
+bool vouchedFor(const TableCopy &t, qint64 rowid, const Record &record)
+{
+    const auto it = t.missing.constFind(rowid);
+    if (it == t.missing.constEnd())
+        return false;
+    bool compared = false;
+    for (const auto &[number, key] : *it) {
+        const QList<int> &columns = t.indexColumns.at(number);
+        for (int i = 0; i + 1 < key.size() && i < columns.size(); ++i) {
+            const int column = columns.at(i);
+            if (column < 0)
+                continue; // the row id itself, or an expression
+            if (!(key[i] == (column < record.size() ? record[column] : Field{})))
+                return false;
+            compared = true;
+        }
+    }
+    return compared;
+}
+
+// Rows on table pages that no walk reached (their inner page is damaged) go
+// to the table whose indexes name them, row id and key. The free pages hold
+// deleted rows: without a readable free list nothing is taken.
+void adoptOrphans(BTreeReader &reader, std::vector<TableCopy> &copies)
+{
+    const std::optional<QList<quint32>> freeList = reader.freePages();
+    if (!freeList)
+        return;
+    const QSet<quint32> free(freeList->begin(), freeList->end());
+    int fields = 0;
+    for (const TableCopy &t : copies)
+        fields = qMax(fields, t.inserter->columns());
+    for (quint32 pgno : reader.unreachedTableLeaves()) {
+        if (free.contains(pgno))
+            continue;
+        reader.readLeaf(pgno, fields, [&](qint64 rowid, const Record &record) {
+            TableCopy *owner = nullptr;
+            for (TableCopy &t : copies) {
+                if (!t.isSaved(rowid) && vouchedFor(t, rowid, record)) {
+                    if (owner)
+                        return; // two tables claim it: neither gets it
+                    owner = &t;
+                }
+            }
+            if (owner) {
+                owner->store(rowid, record, false);
+                owner->missing.remove(rowid);
+            }
+        });
+    }
+}
+
+// True when a sorted list holds a row id in (after, upTo].
+bool holdsRowidIn(const std::vector<qint64> &sorted, const BTreeReader::Gap &g)
+{
+    const auto it = std::upper_bound(sorted.begin(), sorted.end(), g.after);
+    return it != sorted.end() && *it <= g.upTo;
+}
+
+TableReport reportOf(const TableCopy &t)
+{
+    TableReport r;
+    r.table = t.entry.name;
+    r.saved = qint64(t.saved.size());
+    r.readable = t.walk.rootRead || r.saved > 0;
+    QSet<qint64> lostSet;
+    for (qint64 rowid : t.walk.unreadableRows)
+        if (!t.isSaved(rowid))
+            lostSet.insert(rowid);
+    for (auto it = t.missing.constBegin(); it != t.missing.constEnd(); ++it)
+        lostSet.insert(it.key());
+    r.lost = lostSet.size() + t.rejected;
+    r.lostExact = t.walk.gaps.isEmpty() || t.completeIndex;
+    if (!r.lostExact && t.walk.rootRead) {
+        // Each unreadable part of a table held a row at least; a part that no
+        // row id accounts for adds one.
+        std::vector<qint64> lost(lostSet.begin(), lostSet.end());
+        std::sort(lost.begin(), lost.end());
+        for (const BTreeReader::Gap &g : t.walk.gaps)
+            if (!holdsRowidIn(lost, g) && !holdsRowidIn(t.saved, g))
+                ++r.lost;
+    }
+    return r;
+}
 
 } // namespace
 
 CompactReport compactDatabase(const QString &source, const QString &destination, const QString &password)
 {
-    if (QFileInfo::exists(destination))
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
         throw Error(ErrInternal, QStringLiteral("Database '%1' already exists.").arg(destination));
-    QList<SchemaEntry> schema;
-    int userVersion = 0;
-    auto readSchema = [&](const QString &path) {
-        std::unique_ptr<Database> db;
+    if (!QFileInfo::exists(source))
+        throw Error(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(source));
+    if (QFileInfo::exists(source + QStringLiteral("-journal"))) {
+        // The storage plays a journal left by a crash back on its first read.
         try {
-            db = Salvage::openSource(path, password);
-            schema.clear();
-            Statement select = db->prepare(QStringLiteral(
-                "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                "ORDER BY rowid"));
-            while (select.step())
-                schema.append({select.text(0), select.text(1), select.text(2)});
-            userVersion = db->userVersion();
-        } catch (const Error &e) {
-            if (!isDamage(e))
-                throw;
-            db.reset();
-        }
-        return db;
-    };
-    std::unique_ptr<Database> src = readSchema(source);
-
-    // The storage refuses every page of a file that is shorter than its header
-    // says (a copy cut short), even the pages that are there. A copy lengthened
-    // with empty pages reads, the missing pages as damage. The lengthening is a
-    // hole in the file: it takes no disk space.
-    const QString lengthened = destination + QStringLiteral(".source");
-    struct RemoveLengthened {
-        const QString &path;
-        ~RemoveLengthened()
-        {
-            QFile::remove(path);
-            QFile::remove(path + QStringLiteral("-journal"));
-        }
-    } removeLengthened{lengthened};
-    const qint64 size = QFileInfo(source).size();
-    if (!src && size >= kPageSize) {
-        QFile::remove(lengthened);
-        QFile original(source);
-        if (!original.copy(lengthened))
-            throw Error(ErrIo, QStringLiteral("Cannot copy '%1': %2").arg(source, original.errorString()));
-        QFile::setPermissions(lengthened, QFile::ReadOwner | QFile::WriteOwner);
-        const QByteArray native = QFile::encodeName(lengthened);
-        for (qint64 length = 2 * size; !src && length <= 16 * size; length *= 2) {
-            if (::truncate(native.constData(), length - length % kPageSize) != 0)
-                break;
-            src = readSchema(lengthened);
+            Salvage::openUnchecked(source, password)->userVersion();
+        } catch (const Error &) {
         }
     }
-    if (!src)
+
+    BTreeReader reader(source, password.toUtf8());
+    if (!reader.passwordFits())
+        throw Error(ErrNotValidPassword, QStringLiteral("Not a valid password, or the file is damaged."));
+    SourceSchema schema = readSchema(reader);
+    if (schema.damaged) {
+        // The format's own tables, when the damage took their entries.
+        for (const schema::Object &o : schema::objects()) {
+            const bool present = std::any_of(schema.entries.begin(), schema.entries.end(), [&](const SchemaEntry &e) {
+                return e.name.compare(o.name, Qt::CaseInsensitive) == 0;
+            });
+            if (!present)
+                schema.entries << SchemaEntry{std::numeric_limits<qint64>::max(), o.type, o.name, o.table, o.sql, 0};
+        }
+    }
+    const bool anyTable = std::any_of(schema.entries.begin(), schema.entries.end(), [](const SchemaEntry &e) {
+        return e.type == QLatin1String("table") && e.root != 0;
+    });
+    if (schema.damaged && !anyTable)
         throw Error(ErrDatabaseDamaged, QStringLiteral("Cannot open database '%1'. It may not be a database that your "
                                                        "application recognizes, or the file may be corrupt.")
                                             .arg(source));
 
     CompactReport report;
+    report.schemaRebuilt = schema.rebuilt;
     std::unique_ptr<Database> dst = Salvage::createDestination(destination, password);
     try {
-        {
-            WriteTransaction tx(*dst);
-            for (const SchemaEntry &e : std::as_const(schema))
-                if (e.type == QLatin1String("table"))
-                    dst->execute(e.sql);
-            for (const SchemaEntry &e : std::as_const(schema)) {
-                if (e.type != QLatin1String("table"))
-                    continue;
-                TableCopier(*src, *dst, e.name).run(&report.rowsCopied, &report.rowsLost);
-                report.tables << e.name;
+        WriteTransaction tx(*dst);
+        auto entriesOf = [&](auto &&pick) {
+            QList<SchemaEntry> list;
+            for (const SchemaEntry &e : std::as_const(schema.entries))
+                if (pick(e))
+                    list << e;
+            return list;
+        };
+        const QList<SchemaEntry> indexes = entriesOf([](const SchemaEntry &e) { return e.type == QLatin1String("index"); });
+        std::vector<TableCopy> copies;
+        for (const SchemaEntry &e : entriesOf([](const SchemaEntry &e) { return e.type == QLatin1String("table"); })) {
+            if (!create(*dst, e)) {
+                if (e.root != 0)
+                    report.perTable << TableReport{e.name, 0, 0, false, false};
+                continue;
             }
-            // Indexes after the rows: built in one pass, and a damaged index
-            // page of the source costs nothing.
-            for (const SchemaEntry &e : std::as_const(schema))
-                if (e.type == QLatin1String("index"))
-                    dst->execute(e.sql);
-            for (const SchemaEntry &e : std::as_const(schema))
-                if (e.type != QLatin1String("table") && e.type != QLatin1String("index"))
-                    dst->execute(e.sql);
-            dst->setUserVersion(userVersion);
-            tx.commit();
+            report.tables << e.name;
+            copies.push_back(TableCopy{e, std::make_unique<Inserter>(*dst, e.name), {}, {}, 0, {}, {}, false, {}});
         }
+        // A unique index refuses a second row with the same key as it comes.
+        for (const SchemaEntry &e : indexes)
+            if (isUniqueIndex(e))
+                create(*dst, e);
+        for (TableCopy &t : copies) {
+            if (isVirtual(t.entry))
+                continue;
+            if (t.entry.root == 0) {
+                t.walk.gaps.append(BTreeReader::Gap{});
+                t.mergeGaps();
+                continue;
+            }
+            t.walk = reader.walkTable(t.entry.root, t.inserter->columns(),
+                                      [&t](qint64 rowid, const Record &record) { t.store(rowid, record, true); });
+            std::sort(t.saved.begin(), t.saved.end());
+            t.mergeGaps();
+            // A row out of place is kept where no row in place has its row id.
+            for (const auto &[rowid, record] : std::as_const(t.walk.misplaced))
+                if (!t.isSaved(rowid))
+                    t.store(rowid, record, false);
+        }
+        // The other indexes after the rows: built in one pass. Those of the
+        // format that the damage took are made as the format has them.
+        for (const SchemaEntry &e : indexes)
+            if (!isUniqueIndex(e))
+                create(*dst, e);
+        for (const schema::Object &o : schema::objects())
+            if (o.type == QLatin1String("index") && dst->hasTable(o.table))
+                create(*dst, SchemaEntry{0, o.type, o.name, o.table, o.sql, 0});
+        bool anyGap = false;
+        for (TableCopy &t : copies) {
+            if (!t.walk.gaps.isEmpty()) {
+                readIndexes(reader, *dst, t, indexes);
+                anyGap = true;
+            }
+        }
+        if (anyGap)
+            adoptOrphans(reader, copies);
+        for (const SchemaEntry &e : entriesOf([](const SchemaEntry &e) {
+                 return e.type != QLatin1String("table") && e.type != QLatin1String("index");
+             }))
+            create(*dst, e);
+        for (const TableCopy &t : std::as_const(copies)) {
+            if (isVirtual(t.entry))
+                continue; // its rows are stored elsewhere, if anywhere
+            const TableReport r = reportOf(t);
+            report.perTable << r;
+            report.rowsCopied += r.saved;
+            report.rowsLost += r.lost;
+        }
+        dst->setUserVersion(schema.userVersion);
+        tx.commit();
         dst->close();
     } catch (...) {
         dst->close();
@@ -349,85 +530,6 @@ CompactReport compactDatabase(const QString &source, const QString &destination,
         QFile::remove(destination + QStringLiteral("-journal"));
         throw;
     }
-    return report;
-}
-
-RepairReport repairDatabase(const QString &givenPath, const QString &password,
-                            const std::function<void(int step)> &stepHook)
-{
-    auto step = [&](int n) {
-        if (stepHook)
-            stepHook(n);
-    };
-    if (!QFileInfo::exists(givenPath))
-        throw Error(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(givenPath));
-    // Work on the real file: renaming over a link would replace the link, not the file.
-    const QString path = QFileInfo(givenPath).canonicalFilePath();
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    // The copy is "Temp.mdb" beside the file, unless that is the file itself.
-    QString tempPath = QDir(folder).filePath(QStringLiteral("Temp.mdb"));
-    if (QFileInfo(tempPath).absoluteFilePath() == info.absoluteFilePath())
-        tempPath = QDir(folder).filePath(QStringLiteral("Temp.repair.mdb"));
-
-    step(1);
-    int lockFd = -1;
-    if (!RecordLocks::tryExclusive(Database::lockFilePath(path), &lockFd))
-        throw Error(ErrFileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(path));
-    struct LockGuard {
-        int fd;
-        ~LockGuard() { RecordLocks::releaseExclusive(fd); }
-    } guard{lockFd};
-
-    step(2);
-    // A journal left beside an old copy would be played into the new one.
-    for (const QString &stale : {tempPath, tempPath + QStringLiteral("-journal")})
-        if (QFileInfo::exists(stale) && !QFile::remove(stale))
-            throwErrno(QStringLiteral("Cannot delete"), stale, errno);
-    RepairReport report;
-    report.compact = compactDatabase(path, tempPath, password);
-
-    step(3);
-    {
-        std::unique_ptr<Database> copy = Salvage::openCopy(tempPath, password);
-        qint64 rows = 0;
-        for (const QString &table : std::as_const(report.compact.tables))
-            rows += copy->rowCount(table);
-        const QString verdict = copy->integrityCheck();
-        if (verdict != QLatin1String("ok") || rows != report.compact.rowsCopied)
-            throw Error(ErrDatabaseDamaged, QStringLiteral("The repaired copy of '%1' does not check out: %2")
-                                                .arg(path, verdict == QLatin1String("ok") ? QStringLiteral("row counts differ")
-                                                                                          : verdict));
-    }
-    syncPath(tempPath, false);
-
-    step(4);
-    // A second name for the damaged original: the path never goes missing.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString backup = path + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(backup); ++n)
-        backup = path + QStringLiteral(".damaged-") + stamp + QStringLiteral("-%1").arg(n);
-    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) != 0) {
-        const int err = errno;
-        // Some network shares have no hard links: a full copy keeps it just as well.
-        if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EXDEV && err != EMLINK)
-            throwErrno(QStringLiteral("Cannot keep a backup of"), path, err);
-        if (!QFile::copy(path, backup))
-            throwErrno(QStringLiteral("Cannot keep a backup of"), path, EIO);
-        syncPath(backup, false);
-    }
-    report.backupPath = backup;
-    // Whatever journal the original had belongs with it, not with the copy.
-    const QString journal = path + QStringLiteral("-journal");
-    if (QFileInfo::exists(journal) &&
-        ::rename(QFile::encodeName(journal).constData(), QFile::encodeName(backup + QStringLiteral("-journal")).constData()) != 0)
-        throwErrno(QStringLiteral("Cannot move"), journal, errno);
-    syncPath(folder, true);
-
-    step(5);
-    if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
-        throwErrno(QStringLiteral("Cannot replace"), path, errno);
-    syncPath(folder, true);
     return report;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+
 namespace engine {
 class Database;
 
@@ -8,6 +11,20 @@ class Database;
 /// unique index "ID". Text columns compare without regard to ASCII letter case.
 namespace schema {
 constexpr int kVersion = 1; ///< PRAGMA user_version of the format
+
+/// One table or index of the format, as sqlite_master names it.
+struct Object {
+    QString type;  ///< "table" or "index"
+    QString name;
+    QString table; ///< the table an index belongs to; the name itself for a table
+    QString sql;   ///< the CREATE statement
+};
+
+/// Every table and index of the format, each table followed by its indexes.
+const QList<Object> &objects();
+
+/// The tables of the format, in the order objects() gives them.
+QStringList tables();
 
 /// Creates the tables and indexes on an empty database and sets user_version.
 void create(Database &db);

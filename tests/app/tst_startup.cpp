@@ -1,4 +1,5 @@
 #include "app/Globals.h"
+#include "app/RepairMessages.h"
 #include "app/Settings.h"
 #include "app/StartUp.h"
 #include "engine/Database.h"
@@ -67,7 +68,13 @@ private slots:
     void resolvesDatabasePath();
     void missingDefaultFileEnds();
     void damagedFileIsRepaired();
+    void repairMessagesInTheFilesLanguage_data();
+    void repairMessagesInTheFilesLanguage();
+    void neededTableLostEnds_data();
+    void neededTableLostEnds();
+    void builtInTextsMatchTheLabelSource();
     void failedRepairEnds();
+    void wrongPasswordEnds_data();
     void wrongPasswordEnds();
 
 private:
@@ -183,11 +190,11 @@ void StartUpTest::damagedFileIsRepaired()
     const QList<PageInfo> leaves = pagesOfType(m_default, TableLeaf, QStringLiteral("ZipCode"));
     QVERIFY(leaves.size() > 2);
     const PageInfo &victim = leaves[leaves.size() / 2];
-    // A Temp.mdb from an earlier repair is no obstacle.
-    QFile leftover(m_dir->path() + QStringLiteral("/DATA/Temp.mdb"));
-    QVERIFY(leftover.open(QIODevice::WriteOnly));
-    leftover.write("old");
-    leftover.close();
+    // A Temp.mdb beside the file is someone else's: left as it is.
+    QFile other(m_dir->path() + QStringLiteral("/DATA/Temp.mdb"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("someone else's");
+    other.close();
     damagePage(m_default, victim.number);
     const QByteArray damaged = contents(m_default);
 
@@ -195,8 +202,9 @@ void StartUpTest::damagedFileIsRepaired()
     const QStringList prompts = m_platform->prompts();
     QCOMPARE(prompts.size(), 2);
     QCOMPARE(prompts[0], QStringLiteral("Database is corrupt. Attempting repair..."));
-    const QRegularExpression report(
-        QStringLiteral("^Repair finished\\. Rows that could not be saved: (\\d+)\\.\rThe damaged original is kept as (.+)$"));
+    // The file's label table has no repair texts: the program's own English.
+    const QRegularExpression report(QStringLiteral("^The repair is finished\\.\rTable ZipCode: (\\d+) rows could not be "
+                                                   "saved\\.\rThe damaged original is kept as (.+)$"));
     const QRegularExpressionMatch match = report.match(prompts[1]);
     QVERIFY2(match.hasMatch(), qPrintable(prompts[1]));
     const int lost = match.captured(1).toInt();
@@ -209,7 +217,102 @@ void StartUpTest::damagedFileIsRepaired()
     QVERIFY(goDatabase && goDatabase->isOpen());
     QVERIFY(goMainForm);
     QCOMPARE(goDatabase->rowCount(QStringLiteral("ZipCode")), qint64(rows.size() - lost));
-    QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/DATA/Temp.mdb")));
+    QCOMPARE(contents(m_dir->path() + QStringLiteral("/DATA/Temp.mdb")), QByteArray("someone else's"));
+}
+
+// The repair's messages come from the repaired file's label table, in the
+// language stored there.
+void StartUpTest::repairMessagesInTheFilesLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addRow("English") << "E";
+    QTest::addRow("Thai") << "O";
+}
+
+void StartUpTest::repairMessagesInTheFilesLanguage()
+{
+    QFETCH(QString, language);
+    const QList<LabelRow> labels = shippedLabels();
+    makeDatabase(m_default, manyRows(300), manyRows(300), language, labels);
+    const PageInfo victim = pagesOfType(m_default, TableLeaf, QStringLiteral("ZipCodeE")).at(4);
+    damagePage(m_default, victim.number);
+    auto text = [&](const QString &key) {
+        for (const LabelRow &row : std::as_const(labels))
+            if (row.id == key)
+                return language == QLatin1String("E") ? row.english : row.other;
+        return QString();
+    };
+
+    QVERIFY(Main());
+    const QStringList prompts = m_platform->prompts();
+    QCOMPARE(prompts.size(), 2);
+    const QStringList lines = prompts[1].split(u'\r');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], text(QStringLiteral("ER40")));
+    QCOMPARE(lines[1], text(QStringLiteral("ER42")).arg(QStringLiteral("ZipCodeE")).arg(victim.rowids.size()));
+    QVERIFY2(lines[2].startsWith(text(QStringLiteral("ER46")).arg(m_default + QStringLiteral(".damaged-"))), qPrintable(lines[2]));
+}
+
+// A repair that cannot save any row of a table the program needs never
+// starts the program: it says which table, and leaves the damaged file as it
+// was (no copy, no kept original beside it).
+void StartUpTest::neededTableLostEnds_data()
+{
+    QTest::addColumn<QStringList>("damaged"); // the tables and indexes whose every page is damaged
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("loss");        // what the message says the table lost
+    QTest::addRow("the label table, in the program's English") << QStringList{"FormLabel"} << "O" << "ER42";
+    QTest::addRow("the label table and its index") << QStringList{"FormLabel", "ID"} << "E" << "ER45";
+    QTest::addRow("the English postal codes, in Thai") << QStringList{"ZipCodeE"} << "O" << "ER42";
+}
+
+void StartUpTest::neededTableLostEnds()
+{
+    QFETCH(QStringList, damaged);
+    QFETCH(QString, language);
+    QFETCH(QString, loss);
+    const QString table = damaged.first();
+    const QList<LabelRow> labels = shippedLabels();
+    makeDatabase(m_default, manyRows(200), manyRows(200), language, labels);
+    for (const PageInfo &page : pageMap(m_default))
+        if (damaged.contains(page.owner))
+            damagePage(m_default, page.number);
+    const QByteArray before = contents(m_default);
+    auto text = [&](const QString &key) {
+        for (const LabelRow &row : labels)
+            if (row.id == key)
+                return table == QLatin1String("FormLabel") || language == QLatin1String("E") ? row.english : row.other;
+        return QString();
+    };
+    QString lossLine = text(loss).arg(table);
+    if (loss == QLatin1String("ER42"))
+        lossLine = lossLine.arg(table == QLatin1String("FormLabel") ? labels.size() : 200);
+
+    QVERIFY(!Main());
+    const QStringList prompts = m_platform->prompts();
+    QCOMPARE(prompts.size(), 2);
+    QCOMPARE(prompts[1], lossLine + u'\r' + text(QStringLiteral("ER47")).arg(table) + u'\r'
+                             + text(QStringLiteral("ER48")).arg(m_default));
+    QCOMPARE(m_platform->messages[1].style, int(MsgStyle::Critical));
+    QVERIFY(!goMainForm);
+    QVERIFY(!goDatabase);
+    QCOMPARE(contents(m_default), before);
+    QCOMPARE(QDir(m_dir->path() + QStringLiteral("/DATA")).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("Velmora.mdb"), QStringLiteral("Velmora.mdb.lck")}));
+}
+
+// The English built into the program for a lost label table is the English
+// of the label source, key for key.
+void StartUpTest::builtInTextsMatchTheLabelSource()
+{
+    QStringList keys;
+    for (const LabelRow &row : shippedLabels()) {
+        if (!QRegularExpression(QStringLiteral("^ER4\\d$")).match(row.id).hasMatch())
+            continue;
+        keys << row.id;
+        QCOMPARE(RepairMessages::builtIn(row.id), row.english);
+    }
+    QCOMPARE(RepairMessages::builtInKeys(), keys);
 }
 
 void StartUpTest::failedRepairEnds()
@@ -230,23 +333,33 @@ void StartUpTest::failedRepairEnds()
     QVERIFY(!hasSetting(QStringLiteral("DataBaseZ")));
 }
 
+// Nothing in the file authenticates: a wrong password and a damaged salt
+// look alike, and the message says it may be either.
+void StartUpTest::wrongPasswordEnds_data()
+{
+    QTest::addColumn<bool>("saltDamaged");
+    QTest::addRow("wrong password") << false;
+    QTest::addRow("damaged salt") << true;
+}
+
 void StartUpTest::wrongPasswordEnds()
 {
+    QFETCH(bool, saltDamaged);
     makeDatabase(m_default, manyRows(20), {}, QStringLiteral("E"), frameLabels());
+    if (saltDamaged)
+        flipByte(m_default, 1, 3);
+    else
+        SaveSetting(QStringLiteral("DatabasePassword"), QStringLiteral("not-the-password"));
     const QByteArray before = contents(m_default);
-    const QString wrong = QStringLiteral("not-the-password");
-    SaveSetting(QStringLiteral("DatabasePassword"), wrong);
-    const QString description = openFailure(m_default, wrong);
 
     QVERIFY(!Main());
-    QCOMPARE(m_platform->prompts(), QStringList{QStringLiteral("Unexpected Error: ") + description});
+    QCOMPARE(m_platform->prompts(), QStringList{QStringLiteral("Unexpected Error: Not a valid password, or the file is damaged.")});
     QVERIFY(!goDatabase);
     QVERIFY(!goMainForm);
     QCOMPARE(contents(m_default), before);
     // No repair ran: no copy and no kept original beside the file.
     const QStringList files = QDir(m_dir->path() + QStringLiteral("/DATA")).entryList(QDir::Files | QDir::Hidden);
-    QVERIFY2(!files.contains(QStringLiteral("Temp.mdb")), qPrintable(files.join(u' ')));
-    QVERIFY2(files.filter(QStringLiteral(".damaged-")).isEmpty(), qPrintable(files.join(u' ')));
+    QCOMPARE(files, QStringList({QStringLiteral("Velmora.mdb"), QStringLiteral("Velmora.mdb.lck")}));
     QVERIFY(!hasSetting(QStringLiteral("DataBaseZ")));
 }
 

@@ -7,8 +7,11 @@ set_target_properties(storage_lockholder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${C
 
 velmora_test(tst_database ${CMAKE_CURRENT_LIST_DIR}/tst_database.cpp)
 
-foreach(t tst_locks tst_tablerecordset tst_salvage)
+foreach(t tst_locks tst_tablerecordset tst_repair)
     velmora_test(${t} ${CMAKE_CURRENT_LIST_DIR}/${t}.cpp ${CMAKE_CURRENT_LIST_DIR}/LockHolder.h)
     add_dependencies(${t} storage_lockholder)
     target_compile_definitions(${t} PRIVATE LOCKHOLDER="$<TARGET_FILE:storage_lockholder>")
 endforeach()
+
+# Compaction of damaged files, among them the shipped database cut short.
+velmora_test(tst_salvage ${CMAKE_CURRENT_LIST_DIR}/tst_salvage.cpp LIBS velmora_shippeddb)

@@ -146,7 +146,7 @@ private slots:
         if (expected == 3024 || expected == 3049)
             QVERIFY2(description.contains(path), qPrintable(description));
         if (expected == 3031)
-            QCOMPARE(description, QStringLiteral("Not a valid password."));
+            QCOMPARE(description, QStringLiteral("Not a valid password, or the file is damaged."));
     }
 
     // A large file is read through by the quick check only when it changed
@@ -207,6 +207,46 @@ private slots:
             QCOMPARE(e.number(), 3049);
         }
         QVERIFY(checked());
+    }
+
+    // The stamp kept at close vouches only for the file as a check found it:
+    // once anyone wrote to it while the program ran, the next open reads it
+    // through, so damage written meanwhile is found.
+    void stampAtCloseOnlyForTheCheckedFile_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addRow("nothing written") << "nothing";
+        QTest::addRow("damage written by another program") << "damage";
+        QTest::addRow("a row stored by this copy") << "own write";
+    }
+
+    void stampAtCloseOnlyForTheCheckedFile()
+    {
+        QFETCH(QString, meanwhile);
+        const QString path = copyOfHealthy(QStringLiteral("closing.mdb"));
+        engine::Database::OpenCheck large;
+        large.alwaysCheckUpTo = 0; // every file counts as large
+        QString atClose;
+        {
+            auto db = engine::Database::open(path, password(), large);
+            QVERIFY(!db->checkedStamp().isEmpty());
+            if (meanwhile == QLatin1String("damage")) {
+                const auto pages = pagesOfType(path, TableLeaf, QStringLiteral("ZipCodeE"));
+                damagePage(path, pages.at(pages.size() / 3).number);
+            } else if (meanwhile == QLatin1String("own write")) {
+                db->execute(QStringLiteral("UPDATE ZipCodeE SET Note = 'changed' WHERE rowid = 1"));
+            }
+            atClose = db->checkedStamp();
+        }
+        QCOMPARE(atClose.isEmpty(), meanwhile != QLatin1String("nothing"));
+        large.checkedStamp = atClose;
+        int error = 0;
+        try {
+            engine::Database::open(path, password(), large);
+        } catch (const engine::Error &e) {
+            error = e.number();
+        }
+        QCOMPARE(error, meanwhile == QLatin1String("damage") ? 3049 : 0);
     }
 
     // The check at open reports that it goes on, and the report may stop it.

@@ -1,5 +1,6 @@
-// Compaction of healthy and damaged files, and the in-place repair.
-#include "LockHolder.h"
+// Compaction of healthy and damaged files: which rows come through, and what
+// the report says was lost, table by table.
+#include "ShippedDatabase.h"
 
 #include "engine/Database.h"
 #include "engine/Salvage.h"
@@ -16,6 +17,7 @@ using namespace testsupport;
 namespace {
 
 constexpr int kEnglishRows = 5000;
+constexpr int kLongRows = 1500; // enough for a table with inner pages below its root
 
 QList<ZipRow> rows(int count, const QString &tag)
 {
@@ -27,10 +29,14 @@ QList<ZipRow> rows(int count, const QString &tag)
     return result;
 }
 
-QByteArray readFile(const QString &path)
+// Notes of about 1,000 characters: every row spills onto an overflow page,
+// which holds the note's end with a mark of its own.
+QList<ZipRow> longRows(int count, const QString &tag)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QList<ZipRow> result = rows(count, tag);
+    for (int i = 0; i < count; ++i)
+        result[i].note = QString(980, QLatin1Char('a' + i % 26)) + QStringLiteral("<end %1 %2>").arg(tag).arg(i + 1);
+    return result;
 }
 
 QStringList schemaNames(const QString &path)
@@ -43,6 +49,35 @@ QStringList schemaNames(const QString &path)
     return names;
 }
 
+// Rows of `table` by row id, as readTable gives them.
+QMap<qint64, QString> rowsById(const QString &path, const QString &table)
+{
+    auto db = engine::Database::open(path, password());
+    engine::Statement ids = db->prepare(QStringLiteral("SELECT rowid FROM \"%1\" ORDER BY rowid").arg(table));
+    const QStringList lines = readTable(path, table);
+    QMap<qint64, QString> result;
+    for (qsizetype i = 0; ids.step(); ++i)
+        result.insert(ids.int64(0), lines.at(i));
+    return result;
+}
+
+const engine::TableReport *tableIn(const engine::CompactReport &report, const QString &table)
+{
+    for (const engine::TableReport &t : report.perTable)
+        if (t.table == table)
+            return &t;
+    return nullptr;
+}
+
+QStringList without(const QStringList &all, const QList<qint64> &lost)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (!lost.contains(i + 1))
+            kept << all.at(i);
+    return kept;
+}
+
 } // namespace
 
 class TstSalvage : public QObject {
@@ -52,45 +87,49 @@ class TstSalvage : public QObject {
     QString m_fixture;
     QList<PageInfo> m_map;
     QStringList m_english; // the rows of ZipCodeE; row id = position + 1
+    QString m_long;        // ZipCodeE with long notes
+    QList<PageInfo> m_longMap;
 
-    QString fresh(const QString &name)
-    {
-        const QString folder = m_dir.filePath(name);
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/Velmora.mdb");
-        QFile::copy(m_fixture, path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        return path;
-    }
+    QString fresh(const QString &name, const QString &fixture) { return freshCopy(fixture, m_dir.filePath(name)); }
 
-    // Pages of the fixture in the order of the rows they hold.
-    QList<PageInfo> leaves() const
+    static QList<PageInfo> leaves(const QList<PageInfo> &map, const QString &owner = QStringLiteral("ZipCodeE"))
     {
         QList<PageInfo> result;
-        for (const PageInfo &p : m_map)
-            if (p.type == TableLeaf && p.owner == QLatin1String("ZipCodeE"))
+        for (const PageInfo &p : map)
+            if (p.type == TableLeaf && p.owner == owner)
                 result << p;
         std::sort(result.begin(), result.end(),
                   [](const PageInfo &a, const PageInfo &b) { return a.rowids.first() < b.rowids.first(); });
         return result;
     }
 
-    PageInfo page(int type, const QString &owner, bool root) const
+    static PageInfo page(const QList<PageInfo> &map, int type, const QString &owner, bool root)
     {
-        for (const PageInfo &p : m_map)
+        for (const PageInfo &p : map)
             if (p.type == type && p.owner == owner && p.root == root)
                 return p;
         return {};
     }
 
-    QStringList expectedEnglish(const QList<qint64> &lost) const
+    // Compacts `source` and checks the copy against `original`: ZipCodeE
+    // without the rows `lost`, the other tables whole, and a report that says so.
+    void compactAndCompare(const QString &source, const QString &original, const QList<qint64> &lost)
     {
-        QStringList expected;
-        for (qsizetype i = 0; i < m_english.size(); ++i)
-            if (!lost.contains(i + 1))
-                expected << m_english.at(i);
-        return expected;
+        const QString destination = QFileInfo(source).absolutePath() + QStringLiteral("/Copy.mdb");
+        const engine::CompactReport report = engine::compactDatabase(source, destination, password());
+        const QStringList english = readTable(original, QStringLiteral("ZipCodeE"));
+        QCOMPARE(readTable(destination, QStringLiteral("ZipCodeE")), without(english, lost));
+        for (const QString &table : {QStringLiteral("ZipCode"), QStringLiteral("FormLabel")})
+            QCOMPARE(readTable(destination, table), readTable(original, table));
+        const engine::TableReport *t = tableIn(report, QStringLiteral("ZipCodeE"));
+        QVERIFY(t);
+        QCOMPARE(t->lost, qint64(lost.size()));
+        QVERIFY(t->lostExact);
+        QCOMPARE(t->saved, qint64(english.size() - lost.size()));
+        QCOMPARE(report.rowsLost, qint64(lost.size()));
+        QCOMPARE(report.tables, QStringList({QStringLiteral("ZipCode"), QStringLiteral("ZipCodeE"), QStringLiteral("FormLabel")}));
+        QCOMPARE(schemaNames(destination), schemaNames(original));
+        QCOMPARE(engine::Database::open(destination, password())->integrityCheck(), QStringLiteral("ok"));
     }
 
 private slots:
@@ -99,16 +138,21 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_fixture = makeDatabase(m_dir.filePath(QStringLiteral("fixture.mdb")), rows(300, QStringLiteral("th")),
                                  rows(kEnglishRows, QStringLiteral("en")));
-        {
-            auto db = engine::Database::open(m_fixture, password());
-            db->setUserVersion(7);
-        }
+        engine::Database::open(m_fixture, password())->setUserVersion(7);
         m_map = pageMap(m_fixture);
         m_english = readTable(m_fixture, QStringLiteral("ZipCodeE"));
         QCOMPARE(m_english.size(), kEnglishRows);
-        QVERIFY(leaves().size() > 100);
+        QVERIFY(leaves(m_map).size() > 100);
+
+        m_long = makeDatabase(m_dir.filePath(QStringLiteral("long.mdb")), longRows(60, QStringLiteral("th")),
+                              longRows(kLongRows, QStringLiteral("en")));
+        m_longMap = pageMap(m_long);
+        QVERIFY(page(m_longMap, TableInterior, QStringLiteral("ZipCodeE"), false).number > 0);
     }
 
+    // Damage anywhere costs the rows stored on the damaged pages and nothing
+    // else: rows under a damaged inner page or root are found on their own
+    // pages, and the indexes are built anew.
     void compact_data()
     {
         QTest::addColumn<QString>("damage");
@@ -118,20 +162,19 @@ private slots:
         QTest::addRow("last table leaf") << "last leaf";
         QTest::addRow("two table leaves apart") << "two leaves";
         QTest::addRow("table interior page") << "interior";
+        QTest::addRow("table root page") << "root";
         QTest::addRow("index leaf") << "index leaf";
         QTest::addRow("index interior page") << "index interior";
         QTest::addRow("zeroed table leaf") << "zeroed leaf";
-        QTest::addRow("table root page") << "root";
         QTest::addRow("zeroed index root") << "zeroed index root";
     }
 
     void compact()
     {
         QFETCH(QString, damage);
-        const QString source = fresh(QStringLiteral("compact"));
-        const QString destination = QFileInfo(source).absolutePath() + QStringLiteral("/Copy.mdb");
-        const QList<PageInfo> leafPages = leaves();
-        QList<int> damaged;
+        const QString source = fresh(QStringLiteral("compact"), m_fixture);
+        const QList<PageInfo> leafPages = leaves(m_map);
+        QList<int> damaged, zeroed;
         if (damage == QLatin1String("first leaf"))
             damaged << leafPages.first().number;
         else if (damage == QLatin1String("middle leaf"))
@@ -141,57 +184,175 @@ private slots:
         else if (damage == QLatin1String("two leaves"))
             damaged << leafPages.at(leafPages.size() / 3).number << leafPages.at(2 * leafPages.size() / 3).number;
         else if (damage == QLatin1String("interior"))
-            damaged << page(TableInterior, QStringLiteral("ZipCodeE"), false).number;
-        else if (damage == QLatin1String("index leaf"))
-            damaged << page(IndexLeaf, QStringLiteral("ZipCodeE_CityState"), false).number;
-        else if (damage == QLatin1String("index interior"))
-            damaged << page(IndexInterior, QStringLiteral("ZipCodeE_StateCity"), true).number;
-        // A page of zeros (a write that never reached the disk) rather than garbage.
-        QList<int> zeroed;
-        if (damage == QLatin1String("zeroed leaf"))
-            zeroed << leafPages.at(leafPages.size() / 4).number;
+            damaged << page(m_map, TableInterior, QStringLiteral("ZipCodeE"), false).number;
         else if (damage == QLatin1String("root"))
-            damaged << page(TableInterior, QStringLiteral("ZipCodeE"), true).number;
+            damaged << page(m_map, TableInterior, QStringLiteral("ZipCodeE"), true).number;
+        else if (damage == QLatin1String("index leaf"))
+            damaged << page(m_map, IndexLeaf, QStringLiteral("ZipCodeE_CityState"), false).number;
+        else if (damage == QLatin1String("index interior"))
+            damaged << page(m_map, IndexInterior, QStringLiteral("ZipCodeE_StateCity"), true).number;
+        // A page of zeros (a write that never reached the disk) rather than garbage.
+        else if (damage == QLatin1String("zeroed leaf"))
+            zeroed << leafPages.at(leafPages.size() / 4).number;
         else if (damage == QLatin1String("zeroed index root"))
-            zeroed << page(IndexInterior, QStringLiteral("ZipCodeE_ZipCode"), true).number;
+            zeroed << page(m_map, IndexInterior, QStringLiteral("ZipCodeE_ZipCode"), true).number;
         QList<qint64> lost;
-        for (int number : std::as_const(damaged)) {
+        for (int number : std::as_const(damaged) + zeroed) {
             QVERIFY(number > 1);
-            damagePage(source, number);
-            lost += rowidsUnder(m_map, number);
+            if (zeroed.contains(number)) {
+                QFile f(source);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                f.seek(qint64(number - 1) * kPageSize);
+                f.write(QByteArray(kPageSize, '\0'));
+            } else {
+                damagePage(source, number);
+            }
+            for (const PageInfo &p : std::as_const(m_map))
+                if (p.number == number && p.type == TableLeaf)
+                    lost += p.rowids;
         }
-        for (int number : std::as_const(zeroed)) {
-            QVERIFY(number > 1);
-            QFile f(source);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            f.seek(qint64(number - 1) * kPageSize);
-            f.write(QByteArray(kPageSize, '\0'));
-            lost += rowidsUnder(m_map, number);
+        compactAndCompare(source, m_fixture, lost);
+        QCOMPARE(engine::Database::open(QFileInfo(source).absolutePath() + QStringLiteral("/Copy.mdb"), password())->userVersion(), 7);
+    }
+
+    // Rows whose notes spill onto overflow pages: one flipped byte anywhere
+    // costs only the rows that page holds.
+    void longNotes_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addRow("table leaf") << "leaf";
+        QTest::addRow("overflow page") << "overflow";
+        QTest::addRow("overflow pages of the first and last rows") << "first and last overflow";
+        QTest::addRow("table interior page") << "interior";
+        QTest::addRow("index leaf") << "index leaf";
+        QTest::addRow("index interior page") << "index interior";
+    }
+
+    void longNotes()
+    {
+        QFETCH(QString, where);
+        const QString path = fresh(QStringLiteral("long"), m_long);
+        QList<qint64> lost;
+        auto overflowOf = [&](qint64 rowid) {
+            const QList<int> pages = pagesHolding(m_long, QStringLiteral("<end en %1>").arg(rowid).toUtf8());
+            QCOMPARE(pages.size(), 1);
+            flipByte(path, pages.first(), 512);
+            lost << rowid;
+        };
+        if (where == QLatin1String("leaf")) {
+            const PageInfo leaf = leaves(m_longMap).at(3);
+            flipByte(path, leaf.number, 900);
+            lost = leaf.rowids;
+        } else if (where == QLatin1String("overflow")) {
+            overflowOf(123);
+        } else if (where == QLatin1String("first and last overflow")) {
+            overflowOf(1);
+            overflowOf(kLongRows);
+        } else if (where == QLatin1String("interior")) {
+            flipByte(path, page(m_longMap, TableInterior, QStringLiteral("ZipCodeE"), false).number, 30);
+        } else if (where == QLatin1String("index leaf")) {
+            flipByte(path, page(m_longMap, IndexLeaf, QStringLiteral("ZipCodeE_ZipCode"), false).number, 700);
+        } else {
+            flipByte(path, page(m_longMap, IndexInterior, QStringLiteral("ZipCodeE_CityState"), true).number, 100);
         }
-        if (damage == QLatin1String("root"))
-            QCOMPARE(lost.size(), kEnglishRows);
-        if (damage == QLatin1String("interior"))
-            QVERIFY(lost.size() > 50);
+        QCOMPARE(errorOf([&] { engine::Database::open(path, password()); }), 3049);
 
-        const engine::CompactReport report = engine::compactDatabase(source, destination, password());
-        qInfo("%lld rows saved, %lld lost", report.rowsCopied, report.rowsLost);
-        QCOMPARE(report.rowsLost, qint64(lost.size()));
-        const qsizetype labels = readTable(m_fixture, QStringLiteral("FormLabel")).size();
-        QCOMPARE(report.rowsCopied, qint64(300 + kEnglishRows - lost.size() + labels));
-        QCOMPARE(report.tables, QStringList({QStringLiteral("ZipCode"), QStringLiteral("ZipCodeE"), QStringLiteral("FormLabel")}));
+        const engine::RepairReport report = engine::repairDatabase(path, password());
+        QCOMPARE(readTable(path, QStringLiteral("ZipCodeE")), without(readTable(m_long, QStringLiteral("ZipCodeE")), lost));
+        QCOMPARE(readTable(path, QStringLiteral("ZipCode")), readTable(m_long, QStringLiteral("ZipCode")));
+        QCOMPARE(report.compact.rowsLost, qint64(lost.size()));
+        const engine::TableReport *t = tableIn(report.compact, QStringLiteral("ZipCodeE"));
+        QVERIFY(t && t->lostExact);
+        QCOMPARE(t->lost, qint64(lost.size()));
+    }
 
-        // Every row of the pages that were not damaged, equal to the original.
-        QCOMPARE(readTable(destination, QStringLiteral("ZipCodeE")), expectedEnglish(lost));
-        QCOMPARE(readTable(destination, QStringLiteral("ZipCode")), readTable(m_fixture, QStringLiteral("ZipCode")));
-        QCOMPARE(readTable(destination, QStringLiteral("FormLabel")), readTable(m_fixture, QStringLiteral("FormLabel")));
-        QCOMPARE(schemaNames(destination), schemaNames(m_fixture));
-        auto copy = engine::Database::open(destination, password());
-        QCOMPARE(copy->userVersion(), 7);
-        QCOMPARE(copy->integrityCheck(), QStringLiteral("ok"));
-        // Row ids are kept.
-        engine::Statement last = copy->prepare(QStringLiteral("SELECT max(rowid) FROM ZipCodeE"));
-        QVERIFY(last.step());
-        QCOMPARE(last.int64(0), lost.contains(kEnglishRows) ? lost.first() - 1 : kEnglishRows);
+    // A file cut short: what each table lost, counted against what the rest
+    // of the file still shows. A count is exact only when something in the
+    // file vouches for it; otherwise it is a floor, and a table that lost rows
+    // never reads as whole.
+    void cutShort_data()
+    {
+        QTest::addColumn<double>("kept"); // share of the file left
+        for (double kept : {0.1, 0.3, 0.5, 0.65, 0.78, 0.9, 0.99})
+            QTest::addRow("%.0f%% left", kept * 100) << kept;
+        QTest::addRow("page 500 of 766 and a part of the next") << 500.4 / 766;
+    }
+
+    void cutShort()
+    {
+        QFETCH(double, kept);
+        static QString shipped;
+        if (shipped.isEmpty()) {
+            shipped = m_dir.filePath(QStringLiteral("shipped.mdb"));
+            QCOMPARE(ShippedDatabase::build(QStringLiteral(VELMORA_SOURCE_DIR "/data"), shipped), ShippedDatabase::Outcome::Created);
+        }
+        const QString path = fresh(QStringLiteral("cut"), shipped);
+        QFile file(path);
+        QVERIFY(file.resize(qint64(double(file.size()) * kept)));
+        const QString copy = path + QStringLiteral(".copy");
+
+        const engine::CompactReport report = engine::compactDatabase(path, copy, password());
+        QCOMPARE(report.perTable.size(), 3);
+        qint64 trueLoss = 0;
+        for (const engine::TableReport &t : report.perTable) {
+            const QMap<qint64, QString> before = rowsById(shipped, t.table);
+            const QMap<qint64, QString> after = rowsById(copy, t.table);
+            for (auto it = after.begin(); it != after.end(); ++it)
+                QCOMPARE(it.value(), before.value(it.key()));
+            const qint64 lost = before.size() - after.size();
+            trueLoss += lost;
+            qInfo("%s: %lld of %lld saved, report: %lld lost%s%s", qPrintable(t.table), qint64(after.size()),
+                  qint64(before.size()), t.lost, t.lostExact ? "" : " at least", t.readable ? "" : ", unreadable");
+            QCOMPARE(t.saved, qint64(after.size()));
+            QVERIFY2(t.lost <= lost, qPrintable(t.table));
+            if (t.lostExact)
+                QCOMPARE(t.lost, lost);
+            if (lost > 0)
+                QVERIFY2(t.lost > 0 || !t.lostExact || !t.readable, qPrintable(t.table));
+        }
+        QVERIFY(report.rowsLost <= trueLoss);
+    }
+
+    // A damaged first page: the schema is read from its other pages, and the
+    // rows of every intact page come through. A damaged salt leaves nothing
+    // that authenticates: the password cannot be told from damage.
+    void firstPage_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("error");
+        QTest::addRow("page size in the header") << 17 << 0;
+        QTest::addRow("user version in the header") << 62 << 0;
+        QTest::addRow("schema cells") << 130 << 0;
+        QTest::addRow("end of the cell area") << 960 << 0;
+        QTest::addRow("initialization vector") << 980 << 0;
+        QTest::addRow("page signature") << 1000 << 0;
+        QTest::addRow("salt") << 5 << 3031;
+    }
+
+    void firstPage()
+    {
+        QFETCH(int, offset);
+        QFETCH(int, error);
+        const QString path = fresh(QStringLiteral("first"), m_fixture);
+        flipByte(path, 1, offset);
+        const QString copy = path + QStringLiteral(".copy");
+        QString description;
+        QCOMPARE(errorOf([&] { engine::Database::open(path, password()); }, &description), error ? error : 3049);
+        if (error) {
+            QCOMPARE(description, QStringLiteral("Not a valid password, or the file is damaged."));
+            QCOMPARE(errorOf([&] { engine::compactDatabase(path, copy, password()); }, &description), error);
+            QCOMPARE(description, QStringLiteral("Not a valid password, or the file is damaged."));
+            QVERIFY(!QFile::exists(copy));
+            return;
+        }
+        const engine::CompactReport report = engine::compactDatabase(path, copy, password());
+        QVERIFY(report.schemaRebuilt);
+        QCOMPARE(report.rowsLost, 0);
+        for (const engine::TableReport &t : report.perTable)
+            QVERIFY2(t.lostExact && t.readable, qPrintable(t.table));
+        for (const QString &table : {QStringLiteral("ZipCode"), QStringLiteral("ZipCodeE"), QStringLiteral("FormLabel")})
+            QCOMPARE(readTable(copy, table), readTable(m_fixture, table));
+        QCOMPARE(schemaNames(copy), schemaNames(m_fixture));
     }
 
     void compactRefuses_data()
@@ -200,166 +361,32 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::addRow("wrong password") << "password" << 3031;
         QTest::addRow("missing source") << "missing" << 3024;
-        QTest::addRow("schema unreadable") << "first page" << 3049;
         QTest::addRow("destination exists") << "destination" << 3000;
+        QTest::addRow("destination a dangling link") << "link" << 3000;
     }
 
     void compactRefuses()
     {
         QFETCH(QString, problem);
         QFETCH(int, expected);
-        QString source = fresh(QStringLiteral("refuse"));
+        QString source = fresh(QStringLiteral("refuse"), m_fixture);
         const QString destination = QFileInfo(source).absolutePath() + QStringLiteral("/Copy.mdb");
         QString pw = password();
         if (problem == QLatin1String("password"))
             pw = QStringLiteral("wrong");
         else if (problem == QLatin1String("missing"))
             source += QStringLiteral(".gone");
-        else if (problem == QLatin1String("first page"))
-            damagePage(source, 1, 200, 300);
         else if (problem == QLatin1String("destination"))
             QFile::copy(m_fixture, destination);
-        const QByteArray before = readFile(destination);
+        else if (problem == QLatin1String("link"))
+            QFile::link(QFileInfo(source).absolutePath() + QStringLiteral("/nowhere"), destination);
+        const QFileInfo before(destination);
 
         QCOMPARE(errorOf([&] { engine::compactDatabase(source, destination, pw); }), expected);
-        QCOMPARE(readFile(destination), before); // left alone, or not created
-    }
-
-    void repairInPlace()
-    {
-        const QString path = fresh(QStringLiteral("repair"));
-        const QString folder = QFileInfo(path).absolutePath();
-        const PageInfo leaf = leaves().at(20);
-        damagePage(path, leaf.number);
-        const QByteArray damagedBytes = readFile(path);
-        QCOMPARE(errorOf([&] { engine::Database::open(path, password()); }), 3049);
-        // Left over from an earlier repair that died: both must go.
-        QFile stale(folder + QStringLiteral("/Temp.mdb"));
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write("junk");
-        stale.close();
-        QVERIFY(QFile::copy(folder + QStringLiteral("/Temp.mdb"), folder + QStringLiteral("/Temp.mdb-journal")));
-
-        QList<int> steps;
-        const engine::RepairReport report =
-            engine::repairDatabase(path, password(), [&](int step) { steps << step; });
-        QCOMPARE(steps, QList<int>({1, 2, 3, 4, 5}));
-        QCOMPARE(report.compact.rowsLost, qint64(leaf.rowids.size()));
-        QVERIFY2(QFileInfo(report.backupPath).fileName().contains(
-                     QRegularExpression(QStringLiteral("^Velmora\\.mdb\\.damaged-\\d{8}-\\d{6}$"))),
-                 qPrintable(report.backupPath));
-        QCOMPARE(readFile(report.backupPath), damagedBytes);
-        QVERIFY(!QFile::exists(folder + QStringLiteral("/Temp.mdb")));
-        QVERIFY(!QFile::exists(folder + QStringLiteral("/Temp.mdb-journal")));
-        QCOMPARE(readTable(path, QStringLiteral("ZipCodeE")), expectedEnglish(leaf.rowids));
-        QCOMPARE(engine::Database::open(path, password())->userVersion(), 7);
-
-        // A second repair, even within the same second, keeps both backups.
-        const engine::RepairReport again = engine::repairDatabase(path, password());
-        QVERIFY(again.backupPath != report.backupPath);
-        QCOMPARE(readFile(report.backupPath), damagedBytes);
-    }
-
-    void repairRefuses_data()
-    {
-        QTest::addColumn<QString>("problem");
-        QTest::addColumn<int>("expected");
-        QTest::addRow("open in another copy") << "open elsewhere" << 3045;
-        QTest::addRow("wrong password") << "password" << 3031;
-    }
-
-    void repairRefuses()
-    {
-        QFETCH(QString, problem);
-        QFETCH(int, expected);
-        const QString path = fresh(QStringLiteral("refused"));
-        std::unique_ptr<LockHolder> holder;
-        QString pw = password();
-        if (problem == QLatin1String("open elsewhere")) {
-            // Another copy has the (healthy) file open.
-            holder = std::make_unique<LockHolder>(path);
-            QCOMPARE(holder->answer(), QStringLiteral("ready"));
-        } else {
-            damagePage(path, leaves().at(3).number);
-            pw = QStringLiteral("wrong");
-        }
-        const QByteArray before = readFile(path);
-
-        QCOMPARE(errorOf([&] { engine::repairDatabase(path, pw); }), expected);
-        QCOMPARE(readFile(path), before);
-        const QStringList left = QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*damaged*"), QStringLiteral("Temp.mdb")});
-        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
-    }
-
-    void repairUnusualPaths_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addRow("file named Temp.mdb") << "temp";
-        QTest::addRow("through a symbolic link") << "link";
-    }
-
-    void repairUnusualPaths()
-    {
-        QFETCH(QString, kind);
-        const QString original = fresh(QStringLiteral("unusual"));
-        const QString folder = QFileInfo(original).absolutePath();
-        QString path = folder + QStringLiteral("/Temp.mdb");
-        QString file = path;
-        if (kind == QLatin1String("temp")) {
-            QVERIFY(QFile::rename(original, path));
-        } else {
-            path = folder + QStringLiteral("/link.mdb");
-            file = original;
-            QVERIFY(QFile::link(original, path));
-        }
-        const PageInfo leaf = leaves().at(5);
-        damagePage(file, leaf.number);
-        const engine::RepairReport report = engine::repairDatabase(path, password());
-        QCOMPARE(readTable(path, QStringLiteral("ZipCodeE")), expectedEnglish(leaf.rowids));
-        QVERIFY(QFile::exists(report.backupPath));
-        if (kind == QLatin1String("link")) {
-            QVERIFY(QFileInfo(path).isSymLink());
-            QCOMPARE(readTable(file, QStringLiteral("ZipCodeE")), expectedEnglish(leaf.rowids));
-        }
-    }
-
-    // A repair killed at any step leaves a file at the path that is either the
-    // damaged original or the repaired copy, keeps the original somewhere, and
-    // a later repair finishes the work.
-    void repairKilledAtEachStep_data()
-    {
-        QTest::addColumn<int>("step");
-        for (int step = 1; step <= 5; ++step)
-            QTest::addRow("before step %d", step) << step;
-    }
-
-    void repairKilledAtEachStep()
-    {
-        QFETCH(int, step);
-        const QString path = fresh(QStringLiteral("killed"));
-        const QString folder = QFileInfo(path).absolutePath();
-        const PageInfo leaf = leaves().at(40);
-        damagePage(path, leaf.number);
-        const QByteArray damagedBytes = readFile(path);
-
-        {
-            LockHolder repairer(path, {QStringLiteral("repair"), QString::number(step)});
-            QVERIFY(repairer.process().waitForFinished(60000));
-            QCOMPARE(repairer.process().exitStatus(), QProcess::CrashExit);
-        }
-
-        const QByteArray atPath = readFile(path);
-        const bool original = atPath == damagedBytes;
-        const bool repaired = !original && errorOf([&] { engine::Database::open(path, password()); }) == 0;
-        QVERIFY2(original || repaired, "the path holds neither the original nor the repaired file");
-        bool originalKept = original;
-        for (const QString &name : QDir(folder).entryList({QStringLiteral("Velmora.mdb.damaged-*")}, QDir::Files))
-            originalKept = originalKept || readFile(QDir(folder).filePath(name)) == damagedBytes;
-        QVERIFY(originalKept);
-
-        engine::repairDatabase(path, password());
-        QCOMPARE(readTable(path, QStringLiteral("ZipCodeE")), expectedEnglish(leaf.rowids));
-        QVERIFY(!QFile::exists(folder + QStringLiteral("/Temp.mdb")));
+        const QFileInfo after(destination);
+        QCOMPARE(after.exists() || after.isSymLink(), before.exists() || before.isSymLink());
+        QCOMPARE(after.size(), before.size());
+        QVERIFY(!QFile::exists(QFileInfo(source).absolutePath() + QStringLiteral("/nowhere")));
     }
 };
 

@@ -44,6 +44,9 @@ const QStringList kLabelKeys = {
     QStringLiteral("FP029"), QStringLiteral("FP030"), QStringLiteral("FP031"), QStringLiteral("FP032"),
     QStringLiteral("FP033"), QStringLiteral("FP034"), QStringLiteral("FP035"), QStringLiteral("FP036"),
     QStringLiteral("FP040"), QStringLiteral("FP041"), QStringLiteral("FP042"), QStringLiteral("FP043"),
+    QStringLiteral("ER40"),  QStringLiteral("ER41"),  QStringLiteral("ER42"),  QStringLiteral("ER43"),
+    QStringLiteral("ER44"),  QStringLiteral("ER45"),  QStringLiteral("ER46"),  QStringLiteral("ER47"),
+    QStringLiteral("ER48"),  QStringLiteral("ER49"),
 };
 
 QByteArray fileBytes(const QString &path)

@@ -129,7 +129,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("rightPassword");
         QTest::addColumn<int>("error");  // of Database::open; 0 when it opens
-        QTest::addColumn<QString>("way"); // of the start-up: opens, default, repaired, ends
+        QTest::addColumn<QString>("way"); // of the start-up: opens, default, repaired, refused (a table lost), ends
 
         QTest::addRow("healthy") << "healthy" << true << 0 << "opens";
         QTest::addRow("healthy, wrong password") << "healthy" << false << 3031 << "ends";
@@ -137,13 +137,14 @@ private slots:
         QTest::addRow("zero bytes") << "zero bytes" << true << 3049 << "ends";
         QTest::addRow("random bytes") << "random bytes" << true << 3031 << "ends";
         QTest::addRow("plain unencrypted sqlite") << "plain sqlite" << true << 3031 << "ends";
-        // Without its first page the schema is gone: the repair cannot help.
-        QTest::addRow("bit flipped in first page") << "bit flipped in first page" << true << 3049 << "ends";
+        // The schema is read from its other pages.
+        QTest::addRow("bit flipped in first page") << "bit flipped in first page" << true << 3049 << "repaired";
         QTest::addRow("bit flipped in first page, wrong password") << "bit flipped in first page" << false << 3031 << "ends";
         QTest::addRow("damaged table page") << "damaged table page" << true << 3049 << "repaired";
         QTest::addRow("damaged table page, wrong password") << "damaged table page" << false << 3031 << "ends";
         QTest::addRow("damaged index page") << "damaged index page" << true << 3049 << "repaired";
-        QTest::addRow("half cut off") << "half cut off" << true << 3049 << "repaired";
+        // The label rows were written last: their pages are gone.
+        QTest::addRow("half cut off") << "half cut off" << true << 3049 << "refused";
         QTest::addRow("few hundred bytes cut off") << "few hundred bytes cut off" << true << 3049 << "repaired";
         QTest::addRow("torn first page with journal") << "torn first page with journal" << true << 0 << "opens";
         // The journal needs no key: even a wrong password plays it back, correctly.
@@ -202,18 +203,27 @@ private slots:
             QVERIFY2(opened, qPrintable(prompts.join(u'|')));
             QCOMPARE(prompts.size(), 2);
             QCOMPARE(prompts[0], QStringLiteral("Database is corrupt. Attempting repair..."));
-            const QRegularExpressionMatch m =
-                QRegularExpression(QStringLiteral("^Repair finished\\. Rows that could not be saved: (\\d+)\\.\rThe damaged original is kept as (.+)$"))
-                    .match(prompts[1]);
-            QVERIFY2(m.hasMatch(), qPrintable(prompts[1]));
-            QCOMPARE(contents(m.captured(2)), before);
+            // The file's label table has no repair texts: the program's own English.
+            QStringList lines = prompts[1].split(u'\r');
+            QCOMPARE(lines.takeFirst(), QStringLiteral("The repair is finished."));
+            const QRegularExpressionMatch kept =
+                QRegularExpression(QStringLiteral("^The damaged original is kept as (.+)$")).match(lines.takeLast());
+            QVERIFY(kept.hasMatch());
+            QCOMPARE(contents(kept.captured(1)), before);
             QCOMPARE(goDatabase->path(), path);
             QCOMPARE(goDatabase->integrityCheck(), QStringLiteral("ok"));
-            QCOMPARE(goDatabase->userVersion(), 1);
             goDatabase.reset();
-            // Only rows of the original, and exactly as many fewer as the report says.
-            const int lost = m.captured(1).toInt();
-            qsizetype saved = 0, original = 0;
+            // Only rows of the original, and exactly as many fewer as the
+            // report says, or at least as many where it says "at least".
+            const QRegularExpression lostLine(QStringLiteral("^Table (\\w+): (at least )?(\\d+) rows could not be saved"));
+            qsizetype saved = 0, original = 0, lost = 0;
+            bool floor = false;
+            for (const QString &line : std::as_const(lines)) {
+                const QRegularExpressionMatch m = lostLine.match(line);
+                QVERIFY2(m.hasMatch() || line == QLatin1String("Every row was saved."), qPrintable(line));
+                lost += m.captured(3).toInt();
+                floor = floor || m.hasCaptured(2);
+            }
             for (const QString &table : {QStringLiteral("ZipCode"), QStringLiteral("ZipCodeE"), QStringLiteral("FormLabel")}) {
                 const QStringList now = readTable(path, table);
                 const QStringList then = readTable(m_healthy, table);
@@ -222,9 +232,7 @@ private slots:
                 saved += now.size();
                 original += then.size();
             }
-            // Damage that runs to the end of a table and of its indexes leaves
-            // nothing that tells how many rows were there: the count is a floor.
-            if (kind == QLatin1String("half cut off"))
+            if (floor)
                 QVERIFY(saved + lost <= original && saved > original / 3);
             else
                 QCOMPARE(saved + lost, original);
@@ -233,9 +241,30 @@ private slots:
             const PageInfo &last = m_map.last();
             const bool lastIsIndex = last.number == int(QFileInfo(m_healthy).size() / kPageSize)
                                      && (last.type == IndexLeaf || last.type == IndexInterior);
-            QCOMPARE(lost == 0, kind == QLatin1String("damaged index page")
+            QCOMPARE(lost == 0, kind == QLatin1String("damaged index page") || kind == QLatin1String("bit flipped in first page")
                                     || (kind == QLatin1String("few hundred bytes cut off") && lastIsIndex));
-            qInfo("%s: %lld of %lld rows saved, %d reported lost", qPrintable(kind), qint64(saved), qint64(original), lost);
+            qInfo("%s: %lld of %lld rows saved, %lld reported lost", qPrintable(kind), qint64(saved), qint64(original), qint64(lost));
+        } else if (way == QLatin1String("refused")) {
+            // The repair could not save the label table: nothing starts, the file stays.
+            QVERIFY(!opened);
+            QVERIFY(!goDatabase);
+            QCOMPARE(prompts.size(), 2);
+            QCOMPARE(prompts[0], QStringLiteral("Database is corrupt. Attempting repair..."));
+            QStringList lines = prompts[1].split(u'\r');
+            QCOMPARE(lines.takeLast(), QStringLiteral("Velmora will now close. The damaged file is left as it was, for expert help: ") + path);
+            QCOMPARE(lines.takeLast(), QStringLiteral("No row of table FormLabel could be saved, and Velmora cannot work without it."));
+            // Exact where the damaged file still shows how many label rows it
+            // had; otherwise a lower bound that is no more than there were.
+            const qsizetype labelRows = readTable(m_healthy, QStringLiteral("FormLabel")).size();
+            const QRegularExpression lostLabels(QStringLiteral("^Table FormLabel: (at least )?(\\d+) rows could not be saved"));
+            bool told = false;
+            for (const QString &line : std::as_const(lines)) {
+                const QRegularExpressionMatch m = lostLabels.match(line);
+                if (m.hasMatch())
+                    told = m.captured(1).isEmpty() ? m.captured(2).toLongLong() == labelRows
+                                                   : m.captured(2).toLongLong() <= labelRows;
+            }
+            QVERIFY2(told, qPrintable(prompts[1]));
         } else {
             QVERIFY2(!opened, qPrintable(prompts.join(u'|')));
             QVERIFY(!goDatabase);

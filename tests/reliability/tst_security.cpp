@@ -213,7 +213,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addRow("missing file, missing default") << "missing";
         QTest::addRow("damaged, repaired") << "damaged";
-        QTest::addRow("damaged beyond repair") << "first page";
+        QTest::addRow("first page damaged, repaired") << "first page";
+        QTest::addRow("damaged beyond repair: the labels lost") << "labels lost";
         QTest::addRow("wrong password") << "wrong";
         QTest::addRow("opens") << "healthy";
     }
@@ -248,11 +249,15 @@ private slots:
             damagePage(path, leaves.at(1));
         } else if (kind == QLatin1String("first page")) {
             damagePage(path, 1, 300, 200);
+        } else if (kind == QLatin1String("labels lost")) {
+            for (const PageInfo &p : pageMap(path, kPassword))
+                if (p.owner == QLatin1String("FormLabel") || p.owner == QLatin1String("ID"))
+                    damagePage(path, p.number);
         }
         SaveSetting(QStringLiteral("DatabasePassword"), kind == QLatin1String("wrong") ? kPassword + u'x' : kPassword);
 
         const bool started = Main();
-        QCOMPARE(started, kind == QLatin1String("damaged") || kind == QLatin1String("healthy"));
+        QCOMPARE(started, kind == QLatin1String("damaged") || kind == QLatin1String("first page") || kind == QLatin1String("healthy"));
         if (started)
             QVERIFY(goMainForm->close()); // saves the settings on the way out
         delete goMainForm;

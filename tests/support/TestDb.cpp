@@ -5,6 +5,7 @@
 #include "engine/Error.h"
 #include "engine/Schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -300,6 +301,40 @@ void tearFirstPageWithJournal(const QString &path)
     QFile j(journal);
     if (!j.open(QIODevice::WriteOnly | QIODevice::Truncate) || j.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(journal));
+}
+
+QString freshCopy(const QString &fixture, const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/Velmora.mdb");
+    QFile::copy(fixture, path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+void flipByte(const QString &path, int page, int offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        qFatal("flipByte: cannot open %s", qPrintable(path));
+    const qint64 at = qint64(page - 1) * kPageSize + offset;
+    file.seek(at);
+    const char byte = file.read(1).at(0);
+    file.seek(at);
+    file.write(QByteArray(1, char(~byte)));
+}
+
+QList<int> pagesHolding(const QString &path, const QByteArray &needle, const QString &pw)
+{
+    const QByteArray file = plainCopy(path, pw);
+    QList<int> pages;
+    for (qsizetype at = file.indexOf(needle); at >= 0; at = file.indexOf(needle, at + 1)) {
+        const int page = int(at / kPageSize) + 1;
+        if (!pages.contains(page))
+            pages << page;
+    }
+    return pages;
 }
 
 } // namespace testsupport

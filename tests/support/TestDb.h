@@ -78,4 +78,15 @@ void damagePage(const QString &path, int page, int offset = 400, int count = 64)
 /// commit. Opening the file rolls the journal back to the file as it was.
 void tearFirstPageWithJournal(const QString &path);
 
+/// A fresh copy of the database `fixture` as "Velmora.mdb" in `folder`, made
+/// anew (emptied first), readable and writable by its owner. Returns its path.
+QString freshCopy(const QString &fixture, const QString &folder);
+
+
+/// Flips the bits of the one byte at `offset` inside page `page`.
+void flipByte(const QString &path, int page, int offset);
+
+/// The pages of the encrypted database at `path` whose plain contents hold `needle`.
+QList<int> pagesHolding(const QString &path, const QByteArray &needle, const QString &pw = password());
+
 } // namespace testsupport

@@ -1,0 +1,37 @@
+#pragma once
+// Inside the engine only: the private openers of Database that the compaction
+// and the repair use (Database names this class its friend).
+
+#include "engine/Database.h"
+
+namespace engine {
+
+class Salvage {
+public:
+    /// An existing file, without the side lock (a repair holds it exclusively)
+    /// and without the quick check.
+    static std::unique_ptr<Database> openUnchecked(const QString &path, const QString &password)
+    {
+        Database::OpenOptions options;
+        options.takeLock = false;
+        options.checkPages = false;
+        options.quickCheck = false;
+        return Database::openWith(path, password, options);
+    }
+
+    /// The repair's copy: checked, without the side lock.
+    static std::unique_ptr<Database> openCopy(const QString &path, const QString &password)
+    {
+        Database::OpenOptions options;
+        options.takeLock = false;
+        return Database::openWith(path, password, options);
+    }
+
+    /// A new file, created exclusively and readable by its maker only.
+    static std::unique_ptr<Database> createDestination(const QString &path, const QString &password)
+    {
+        return Database::createWith(path, password, false, 0600);
+    }
+};
+
+} // namespace engine
