@@ -5,30 +5,20 @@
 #include "engine/Salvage.h"
 #include "engine/Schema.h"
 #include "labels/LabelTable.h"
+#include "labels/ShippedLabels.h"
 
 #include <utility>
 
 namespace {
 
-// The English column of data/labels.tsv for these keys (a test keeps the two alike).
-const QList<std::pair<QString, QString>> &builtInTexts()
+// The keys of the repair's messages.
+const QStringList &repairKeys()
 {
-    static const QList<std::pair<QString, QString>> texts{
-        {QStringLiteral("ER40"), QStringLiteral("The repair is finished.")},
-        {QStringLiteral("ER41"), QStringLiteral("Every row was saved.")},
-        {QStringLiteral("ER42"), QStringLiteral("Table %1: %2 rows could not be saved.")},
-        {QStringLiteral("ER43"),
-         QStringLiteral("Table %1: at least %2 rows could not be saved; the damaged file no longer shows how many.")},
-        {QStringLiteral("ER44"), QStringLiteral("Table %1: some rows may not have been saved; the damaged file no longer "
-                                                "shows whether any are missing.")},
-        {QStringLiteral("ER45"), QStringLiteral("Table %1 could not be read at all; none of its rows could be saved.")},
-        {QStringLiteral("ER46"), QStringLiteral("The damaged original is kept as %1")},
-        {QStringLiteral("ER47"), QStringLiteral("No row of table %1 could be saved, and Velmora cannot work without it.")},
-        {QStringLiteral("ER48"),
-         QStringLiteral("Velmora will now close. The damaged file is left as it was, for expert help: %1")},
-        {QStringLiteral("ER49"), QStringLiteral("Not a valid password, or the file is damaged.")},
-    };
-    return texts;
+    static const QStringList keys{QStringLiteral("ER40"), QStringLiteral("ER41"), QStringLiteral("ER42"),
+                                  QStringLiteral("ER43"), QStringLiteral("ER44"), QStringLiteral("ER45"),
+                                  QStringLiteral("ER46"), QStringLiteral("ER47"), QStringLiteral("ER48"),
+                                  QStringLiteral("ER49")};
+    return keys;
 }
 
 } // namespace
@@ -40,7 +30,7 @@ RepairMessages::RepairMessages(engine::Database *db)
     try {
         LabelTable labels(*db);
         const QString language = labels.language();
-        for (const auto &[key, english] : builtInTexts()) {
+        for (const QString &key : repairKeys()) {
             const QString text = labels.word(key, language);
             if (!text.trimmed().isEmpty())
                 m_words.insert(key, text);
@@ -93,18 +83,16 @@ QString RepairMessages::neededTablesLost(const engine::CompactReport &report, co
 
 QString RepairMessages::builtIn(const QString &key)
 {
-    for (const auto &[k, english] : builtInTexts())
-        if (k == key)
-            return english;
-    return {};
+    // The shipped English: the program's own copy of the label source.
+    if (!repairKeys().contains(key))
+        return {};
+    const ShippedLabels::Row *row = ShippedLabels::find(key);
+    return row ? row->english : QString();
 }
 
 QStringList RepairMessages::builtInKeys()
 {
-    QStringList keys;
-    for (const auto &[key, english] : builtInTexts())
-        keys << key;
-    return keys;
+    return repairKeys();
 }
 
 QStringList RepairMessages::neededTablesLost(const engine::CompactReport &report)

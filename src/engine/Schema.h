@@ -10,7 +10,9 @@ class Database;
 /// ZipCodeE (English) with their indexes, and the label table FormLabel with its
 /// unique index "ID". Text columns compare without regard to ASCII letter case.
 namespace schema {
-constexpr int kVersion = 1; ///< PRAGMA user_version of the format
+/// PRAGMA user_version of the format. 2: the label rows of this release
+/// (a file of an older one lacks some; the program adds them at its start).
+constexpr int kVersion = 2;
 
 /// One table or index of the format, as sqlite_master names it.
 struct Object {

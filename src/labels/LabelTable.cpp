@@ -2,7 +2,10 @@
 
 #include "engine/Database.h"
 #include "engine/Statement.h"
+#include "engine/Error.h"
+#include "engine/Schema.h"
 #include "engine/TableRecordset.h"
+#include "labels/ShippedLabels.h"
 
 namespace {
 const QString kTable = QStringLiteral("FormLabel");
@@ -105,6 +108,27 @@ void LabelTable::storeSetting(const QString &id, const QList<std::pair<QString, 
     } catch (...) {
         m_table->CancelUpdate();
         throw;
+    }
+}
+
+void LabelTable::addMissingRows(engine::Database &db)
+{
+    try {
+        if (db.readOnly() || db.userVersion() >= engine::schema::kVersion)
+            return;
+        engine::WriteTransaction tx(db);
+        engine::Statement insert = db.prepare(QStringLiteral(
+            "INSERT INTO FormLabel (ID, English, Other, FontSize) SELECT ?1, ?2, ?3, ?4 "
+            "WHERE NOT EXISTS (SELECT 1 FROM FormLabel WHERE ID = ?1)"));
+        for (const ShippedLabels::Row &row : ShippedLabels::rows()) {
+            insert.reset();
+            insert.bind(1, row.id).bind(2, row.english).bind(3, row.other).bind(4, row.fontSize);
+            insert.run();
+        }
+        db.setUserVersion(engine::schema::kVersion);
+        tx.commit();
+    } catch (const engine::Error &) {
+        // Tried again at the next start; the texts it lacks show as blanks meanwhile.
     }
 }
 

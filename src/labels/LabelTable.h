@@ -53,6 +53,13 @@ public:
     /// of row "Font", in the same way as storeLanguage.
     void storeFont(const QString &face, double size);
 
+    /// A writable database made by an older release (user_version below the
+    /// format's) gets the label rows this release ships and it lacks, with
+    /// their shipped texts; its own rows keep their texts. Done once: the
+    /// version is raised in the same transaction. A failure (busy, disk full)
+    /// leaves the file as it was, for the next start to try again.
+    static void addMissingRows(engine::Database &db);
+
     /// The open table, for the commands that write the setting rows.
     engine::TableRecordset &table();
 

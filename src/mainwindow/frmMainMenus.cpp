@@ -145,6 +145,7 @@ void frmMain::OpenFormLabelFile()
 {
     if (!goDatabase || !goDatabase->isOpen())
         throw engine::Error(engine::ErrInternal, QStringLiteral("The database is not open."));
+    LabelTable::addMissingRows(*goDatabase);
     m_labels = std::make_unique<LabelTable>(*goDatabase);
     mvFont = m_labels->font(mvFont);
     // The font dialog opens on the font in use, size and all.

@@ -1,5 +1,6 @@
 // Opening and creating database files, statements and transactions.
 #include "engine/Database.h"
+#include "engine/Schema.h"
 #include "engine/RecordLocks.h"
 #include "support/TestDb.h"
 
@@ -311,7 +312,7 @@ private slots:
         writeFile(journal, journalBytes);
 
         auto db = engine::Database::open(path, password());
-        QCOMPARE(db->userVersion(), 1);
+        QCOMPARE(db->userVersion(), engine::schema::kVersion);
         QCOMPARE(db->integrityCheck(), QStringLiteral("ok"));
         db->close();
         QVERIFY(!QFile::exists(journal));
@@ -374,7 +375,7 @@ private slots:
     void schemaQueries()
     {
         auto db = engine::Database::open(m_healthy, password());
-        QCOMPARE(db->userVersion(), 1);
+        QCOMPARE(db->userVersion(), engine::schema::kVersion);
         QVERIFY(db->hasTable(QStringLiteral("zipcodee")));
         QVERIFY(!db->hasTable(QStringLiteral("Nope")));
         QCOMPARE(db->columns(QStringLiteral("FormLabel")),

@@ -1,5 +1,8 @@
 #include "app/Globals.h"
+#include "engine/Schema.h"
+#include "engine/Statement.h"
 #include "labels/LabelTable.h"
+#include "labels/ShippedLabels.h"
 #include "mainwindow/FrameFixture.h"
 #include "mainwindow/frmMain.h"
 
@@ -38,6 +41,7 @@ private slots:
     void openFormLabelFile();
     void missingSettingRows();
     void menuLabel();
+    void olderFileGetsTheRowsItLacks();
 };
 
 void LabelsTest::getWord_data()
@@ -160,6 +164,40 @@ void LabelsTest::menuLabel()
     goDatabase->execute(QStringLiteral("DELETE FROM FormLabel WHERE ID = 'MH300'"));
     frame.MenuLabel();
     QCOMPARE(item(frame, "mnuHelpAbout")->text(), QStringLiteral(" "));
+}
+
+void LabelsTest::olderFileGetsTheRowsItLacks()
+{
+    // A file of an older release: a few labels, one with the user's own text.
+    FrameFixture f(u"E"_qs, {{u"MF000"_qs, u"My File"_qs, u"แฟ้มของฉัน"_qs, {}}, {u"T2900"_qs, u"Codes"_qs, u"รหัส"_qs, {}}});
+    goDatabase->setUserVersion(1);
+    auto ids = [] {
+        QStringList list;
+        engine::Statement st = goDatabase->prepare(u"SELECT ID FROM FormLabel ORDER BY ID"_qs);
+        while (st.step())
+            list << st.text(0);
+        return list;
+    };
+    QVERIFY(!ids().contains(u"MF100"_qs));
+
+    frmMain &frame = f.show();
+    QStringList expected;
+    for (const ShippedLabels::Row &row : ShippedLabels::rows())
+        expected << row.id;
+    expected.sort();
+    QCOMPARE(ids(), expected);
+    QCOMPARE(goDatabase->userVersion(), engine::schema::kVersion);
+    // The user's own texts stay; the new ones read as shipped.
+    QCOMPARE(frame.GetWord(u"MF000"_qs), u"My File"_qs);
+    QCOMPARE(frame.GetWord(u"MF100"_qs), ShippedLabels::find(u"MF100"_qs)->english);
+    QCOMPARE(frame.findChild<QAction *>(u"mnuFileZipCode"_qs)->text(), ShippedLabels::find(u"MF100"_qs)->english);
+    // The settings rows the file had stay as they were.
+    QCOMPARE(frame.mvFont.family(), u"Loma"_qs);
+
+    // A file of this release is left alone: a label removed by the user stays removed.
+    goDatabase->execute(u"DELETE FROM FormLabel WHERE ID = 'MF100'"_qs);
+    LabelTable::addMissingRows(*goDatabase);
+    QVERIFY(!ids().contains(u"MF100"_qs));
 }
 
 QTEST_MAIN(LabelsTest)

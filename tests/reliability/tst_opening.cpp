@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/StartUp.h"
 #include "engine/Database.h"
+#include "engine/Schema.h"
 #include "engine/Error.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDb.h"
@@ -283,7 +284,7 @@ private slots:
             // Rolled back: the journal played into the file, nothing else.
             QVERIFY(!QFile::exists(journal));
             QCOMPARE(readTable(path, QStringLiteral("ZipCodeE")), m_rows);
-            QCOMPARE(engine::Database::open(path, password())->userVersion(), 1);
+            QCOMPARE(engine::Database::open(path, password())->userVersion(), engine::schema::kVersion);
         } else if (way != QLatin1String("repaired") && kind != QLatin1String("missing")) {
             QCOMPARE(contents(path), before);
             QCOMPARE(contents(journal), journalBefore); // a journal is left for the right password
