@@ -1,7 +1,8 @@
-#include "app/Globals.h"
-#include "app/RepairMessages.h"
-#include "app/Settings.h"
-#include "app/StartUp.h"
+#include "platform/ProgramState.h"
+#include "platform/RepairMessages.h"
+#include "platform/Settings.h"
+#include "app/Main.h"
+#include "platform/DatabaseFile.h"
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
@@ -89,7 +90,7 @@ void StartUpTest::init()
     m_settings = std::make_unique<TempSettings>();
     m_platform = std::make_unique<ScriptedPlatform>();
     m_dir = std::make_unique<QTemporaryDir>();
-    SetProgramFolder(m_dir->path());
+    setProgramFolder(m_dir->path());
     QDir(m_dir->path()).mkpath(QStringLiteral("DATA"));
     m_default = m_dir->path() + QStringLiteral("/DATA/Velmora.mdb");
     frmMain::setChildFactory([] { return new FakeChild; });
@@ -110,7 +111,7 @@ void StartUpTest::cleanup()
     goDatabase.reset();
     giToolbarCount = 0;
     frmMain::setChildFactory({});
-    SetProgramFolder({});
+    setProgramFolder({});
     m_platform.reset();
     m_settings.reset();
     m_dir.reset();
@@ -145,7 +146,7 @@ void StartUpTest::resolvesDatabasePath()
     if (setting != QLatin1String("-"))
         SaveSetting(QStringLiteral("DataBaseZ"), setting.contains(QLatin1String("%1")) ? setting.arg(root) : setting);
     if (blanksAroundFolder)
-        SetProgramFolder(QStringLiteral("  ") + root + QStringLiteral(" "));
+        setProgramFolder(QStringLiteral("  ") + root + QStringLiteral(" "));
 
     QVERIFY(Main());
     QVERIFY(m_platform->messages.isEmpty());

@@ -1,5 +1,5 @@
 // The language and font commands of the frame, with the real postal-code window.
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "engine/Database.h"
 #include "engine/Statement.h"
 #include "mainwindow/FrameFixture.h"
@@ -82,7 +82,7 @@ struct LanguageFixture {
 
     explicit LanguageFixture(const QString &language, const QString &face = u"Loma"_qs, double size = 10)
     {
-        SetProgramFolder(dir.path());
+        setProgramFolder(dir.path());
         QDir(dir.path()).mkpath(u"DATA"_qs);
         dbPath = makeDatabase(dir.path() + u"/DATA/Velmora.mdb"_qs, thaiRows(), englishRows(), language,
                               allLabels(), face, size);
@@ -98,7 +98,7 @@ struct LanguageFixture {
         frmMain::setChildFactory({});
         goDatabase.reset();
         giToolbarCount = 0;
-        SetProgramFolder({});
+        setProgramFolder({});
     }
 
     /// Starts the frame as Main does (the database must be open).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "engine/Database.h"
 #include "mainwindow/FakeChild.h"
 #include "mainwindow/frmMain.h"
@@ -40,7 +40,7 @@ struct FrameFixture {
     explicit FrameFixture(const QString &language = QStringLiteral("E"), const QList<LabelRow> &labels = frameLabels(),
                           const QString &fontFace = QStringLiteral("Loma"), double fontSize = 10)
     {
-        SetProgramFolder(dir.path());
+        setProgramFolder(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("DATA"));
         dbPath = makeDatabase(dir.path() + QStringLiteral("/DATA/Velmora.mdb"), {}, {}, language, labels, fontFace,
                               fontSize);
@@ -58,7 +58,7 @@ struct FrameFixture {
         frmMain::setChildFactory({});
         goDatabase.reset();
         giToolbarCount = 0;
-        SetProgramFolder({});
+        setProgramFolder({});
     }
 
     /// Makes the frame's child factory hand out FakeChild windows.

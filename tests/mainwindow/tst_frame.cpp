@@ -1,6 +1,6 @@
-#include "app/Globals.h"
-#include "app/Settings.h"
-#include "app/Twips.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
+#include "platform/Twips.h"
 #include "mainwindow/FakeChild.h"
 #include "mainwindow/FrameFixture.h"
 #include "mainwindow/frmMain.h"
@@ -471,7 +471,7 @@ void FrameTest::bannerClickOpensDownloadPage()
     QFETCH(QString, address);
     FrameFixture f;
     if (!host.isEmpty())
-        SaveSetting(QStringLiteral("WebHost"), host);
+        SaveSetting(QStringLiteral("webHost"), host);
     frmMain &frame = f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     auto *picture1 = frame.findChild<BannerPicture *>(QStringLiteral("Picture1"));

@@ -2,8 +2,9 @@
 // the fields, searched for and looked up; rows holding NULL or bytes that are
 // no UTF-8; settings naming unusable places. Nothing may crash, be cut or be lost.
 #include "ZipFixture.h"
-#include "app/Settings.h"
-#include "app/StartUp.h"
+#include "platform/Settings.h"
+#include "app/Main.h"
+#include "platform/DatabaseFile.h"
 #include "engine/Statement.h"
 #include "mainwindow/FakeChild.h"
 #include "mainwindow/FrameFixture.h"
@@ -355,7 +356,7 @@ void TestBadInput::unusableDatabaseSetting()
     TempSettings settings;
     ScriptedPlatform platform;
     QTemporaryDir dir;
-    SetProgramFolder(dir.path());
+    setProgramFolder(dir.path());
     QDir(dir.path()).mkpath(u"DATA"_qs);
     const QString fallback = dir.path() + u"/DATA/Velmora.mdb"_qs;
     makeDatabase(fallback, {}, {}, u"E"_qs, frameLabels());
@@ -373,7 +374,7 @@ void TestBadInput::unusableDatabaseSetting()
         if (::geteuid() == 0) {
             QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             frmMain::setChildFactory({});
-            SetProgramFolder({});
+            setProgramFolder({});
             QSKIP("running as root: folder permissions are not checked");
         }
     } else {
@@ -397,7 +398,7 @@ void TestBadInput::unusableDatabaseSetting()
     goDatabase.reset();
     giToolbarCount = 0;
     frmMain::setChildFactory({});
-    SetProgramFolder({});
+    setProgramFolder({});
 }
 
 QTEST_MAIN(TestBadInput)

@@ -2,8 +2,8 @@
 // it opens it, which way the start-up goes from there, and what is left of the
 // file afterwards. Only a journal roll-back or a repair (with the original kept)
 // may change a file; a wrong password never starts a repair.
-#include "app/Globals.h"
-#include "app/StartUp.h"
+#include "platform/ProgramState.h"
+#include "platform/DatabaseFile.h"
 #include "engine/Database.h"
 #include "engine/Schema.h"
 #include "engine/Error.h"
@@ -179,8 +179,8 @@ private slots:
         const QByteArray journalBefore = contents(journal);
         TempSettings settings;
         ScriptedPlatform platform;
-        SetProgramFolder(work.path());
-        makeDatabase(DefaultDatabasePath(), {}, rows(3));
+        setProgramFolder(work.path());
+        makeDatabase(defaultDatabasePath(), {}, rows(3));
         gcDatabasePath = path;
         gcPassword = pw;
         const bool opened = OpenDatabaseFile();
@@ -199,7 +199,7 @@ private slots:
             QCOMPARE(prompts.size(), 1);
             QVERIFY2(prompts[0].startsWith(QStringLiteral("Unexpected Error: ")) && prompts[0].contains(QStringLiteral("\rDefault Database is opened (")),
                      qPrintable(prompts[0]));
-            QCOMPARE(goDatabase->path(), DefaultDatabasePath());
+            QCOMPARE(goDatabase->path(), defaultDatabasePath());
         } else if (way == QLatin1String("repaired")) {
             QVERIFY2(opened, qPrintable(prompts.join(u'|')));
             QCOMPARE(prompts.size(), 2);
@@ -289,7 +289,7 @@ private slots:
             QCOMPARE(contents(path), before);
             QCOMPARE(contents(journal), journalBefore); // a journal is left for the right password
         }
-        SetProgramFolder({});
+        setProgramFolder({});
         gcDatabasePath.clear();
         gcPassword.clear();
     }

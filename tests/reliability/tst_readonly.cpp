@@ -3,9 +3,10 @@
 // it opens for browsing, every write is refused with 3027 and a clear
 // description, and the start-up says once, in the current language, that
 // changes cannot be saved.
-#include "app/Globals.h"
-#include "app/Settings.h"
-#include "app/StartUp.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
+#include "app/Main.h"
+#include "platform/DatabaseFile.h"
 #include "engine/Database.h"
 #include "engine/Error.h"
 #include "engine/Recordset.h"
@@ -132,7 +133,7 @@ private slots:
         QFETCH(bool, english);
         TempSettings settings;
         ScriptedPlatform platform;
-        SetProgramFolder(m_mountPoint.path());
+        setProgramFolder(m_mountPoint.path());
         SaveSetting(QStringLiteral("DataBaseZ"), english ? m_english : m_thai);
         frmMain::setChildFactory([] { return new FrmZipCode; });
 
@@ -165,7 +166,7 @@ private slots:
         goMainForm = nullptr;
         goDatabase.reset();
         frmMain::setChildFactory({});
-        SetProgramFolder({});
+        setProgramFolder({});
         QCOMPARE(platform.prompts().size(), 1);
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "engine/Database.h"
 #include "mainwindow/frmMain.h"
 #include "support/ScriptedPlatform.h"
@@ -158,7 +158,7 @@ struct ZipFixture {
     ZipFixture(const QList<ZipRow> &thai, const QList<ZipRow> &english, const QString &language = QStringLiteral("E"),
                const QString &fontFace = QStringLiteral("Loma"), double fontSize = 10)
     {
-        SetProgramFolder(dir.path());
+        setProgramFolder(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("DATA"));
         dbPath = makeDatabase(dir.path() + QStringLiteral("/DATA/Velmora.mdb"), thai, english, language,
                               zipLabels(), fontFace, fontSize);
@@ -176,7 +176,7 @@ struct ZipFixture {
         frmMain::setChildFactory({});
         goDatabase.reset();
         giToolbarCount = 0;
-        SetProgramFolder({});
+        setProgramFolder({});
     }
 
     /// Shows the frame, which opens the postal-code window; returns that window.

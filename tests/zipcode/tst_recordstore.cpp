@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "engine/DataControl.h"
 #include "engine/Database.h"
 #include "support/TestDb.h"
