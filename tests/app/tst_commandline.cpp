@@ -74,8 +74,6 @@ void CommandLineTest::cleanup()
 {
     delete goMainForm;
     goMainForm = nullptr;
-    clearSettingsForThisRun();
-    LabelTable::setLanguageForThisRun({});
     m_fixture.reset();
 }
 

@@ -90,13 +90,11 @@ void StartUpTest::init()
     m_settings = std::make_unique<TempSettings>();
     m_platform = std::make_unique<ScriptedPlatform>();
     m_dir = std::make_unique<QTemporaryDir>();
+    resetProgramState();
     setProgramFolder(m_dir->path());
     QDir(m_dir->path()).mkpath(QStringLiteral("DATA"));
     m_default = m_dir->path() + QStringLiteral("/DATA/Velmora.mdb");
     frmMain::setChildFactory([] { return new FakeChild; });
-    goDatabase.reset();
-    gcDatabasePath.clear();
-    gcPassword.clear();
 }
 
 void StartUpTest::cleanup()
@@ -107,11 +105,8 @@ void StartUpTest::cleanup()
         QVERIFY2(gcPassword.isEmpty() || !prompt.contains(gcPassword), qPrintable(prompt));
     }
     delete goMainForm;
-    goMainForm = nullptr;
-    goDatabase.reset();
-    giToolbarCount = 0;
     frmMain::setChildFactory({});
-    setProgramFolder({});
+    resetProgramState();
     m_platform.reset();
     m_settings.reset();
     m_dir.reset();

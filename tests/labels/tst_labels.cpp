@@ -35,6 +35,9 @@ class LabelsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void getWord_data();
     void getWord();
     void openFormLabelFile_data();

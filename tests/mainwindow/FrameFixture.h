@@ -40,25 +40,21 @@ struct FrameFixture {
     explicit FrameFixture(const QString &language = QStringLiteral("E"), const QList<LabelRow> &labels = frameLabels(),
                           const QString &fontFace = QStringLiteral("Loma"), double fontSize = 10)
     {
+        resetProgramState();
         setProgramFolder(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("DATA"));
         dbPath = makeDatabase(dir.path() + QStringLiteral("/DATA/Velmora.mdb"), {}, {}, language, labels, fontFace,
                               fontSize);
         goDatabase = engine::Database::open(dbPath, password());
         gcDatabasePath = dbPath;
-        gcLanguage.clear();
-        giToolbarCount = 0;
         frmMain::setChildFactory({});
     }
 
     ~FrameFixture()
     {
         frame.reset();
-        goMainForm = nullptr;
         frmMain::setChildFactory({});
-        goDatabase.reset();
-        giToolbarCount = 0;
-        setProgramFolder({});
+        resetProgramState();
     }
 
     /// Makes the frame's child factory hand out FakeChild windows.

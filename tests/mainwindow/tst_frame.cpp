@@ -87,6 +87,9 @@ class FrameTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void placementAtLoad_data();
     void placementAtLoad();
     void placementMovedOntoAScreen_data();

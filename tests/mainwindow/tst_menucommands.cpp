@@ -84,6 +84,9 @@ class MenuCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void helpOpensTheFileOfTheLanguage_data();
     void helpOpensTheFileOfTheLanguage();
     void helpViewerShowsTheFile();

@@ -117,6 +117,9 @@ class TstOpening : public QObject {
     }
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
@@ -289,9 +292,6 @@ private slots:
             QCOMPARE(contents(path), before);
             QCOMPARE(contents(journal), journalBefore); // a journal is left for the right password
         }
-        setProgramFolder({});
-        gcDatabasePath.clear();
-        gcPassword.clear();
     }
 };
 

@@ -58,6 +58,9 @@ class TstReadOnly : public QObject {
     QString m_thai;    // thai/Velmora.mdb, language "O"
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void initTestCase()
     {
         QVERIFY(m_mountPoint.isValid());
@@ -163,10 +166,8 @@ private slots:
 
         QVERIFY(goMainForm->close());
         delete goMainForm;
-        goMainForm = nullptr;
-        goDatabase.reset();
         frmMain::setChildFactory({});
-        setProgramFolder({});
+        resetProgramState();
         QCOMPARE(platform.prompts().size(), 1);
     }
 };

@@ -78,6 +78,9 @@ class TstSecurity : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void fileAndJournalGiveNothingAway()
     {
         QTemporaryDir dir;
@@ -262,10 +265,8 @@ private slots:
         if (started)
             QVERIFY(goMainForm->close()); // saves the settings on the way out
         delete goMainForm;
-        goMainForm = nullptr;
-        goDatabase.reset();
         frmMain::setChildFactory({});
-        setProgramFolder({});
+        resetProgramState();
 
         QVERIFY(!platform.prompts().isEmpty() || kind == QLatin1String("healthy"));
         for (const QString &prompt : platform.prompts())

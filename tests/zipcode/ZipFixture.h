@@ -158,6 +158,7 @@ struct ZipFixture {
     ZipFixture(const QList<ZipRow> &thai, const QList<ZipRow> &english, const QString &language = QStringLiteral("E"),
                const QString &fontFace = QStringLiteral("Loma"), double fontSize = 10)
     {
+        resetProgramState();
         setProgramFolder(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("DATA"));
         dbPath = makeDatabase(dir.path() + QStringLiteral("/DATA/Velmora.mdb"), thai, english, language,
@@ -165,18 +166,13 @@ struct ZipFixture {
         goDatabase = engine::Database::open(dbPath, password());
         gcDatabasePath = dbPath;
         gcPassword = password();
-        gcLanguage.clear();
-        giToolbarCount = 0;
     }
 
     ~ZipFixture()
     {
         frame.reset();
-        goMainForm = nullptr;
         frmMain::setChildFactory({});
-        goDatabase.reset();
-        giToolbarCount = 0;
-        setProgramFolder({});
+        resetProgramState();
     }
 
     /// Shows the frame, which opens the postal-code window; returns that window.
