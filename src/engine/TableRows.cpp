@@ -74,7 +74,7 @@ Statement &TableRows::findStatement(const QList<int> &termColumns)
         m_findStatement.reset();
         QStringList terms = m_query.whereTerms();
         for (int c : termColumns)
-            terms.append(quoted(m_query.columns.at(c)) + QStringLiteral(" = ?"));
+            terms.append(m_query.equals(c));
         QString sql = m_query.selectFrom;
         if (!terms.isEmpty())
             sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
@@ -101,7 +101,7 @@ std::optional<Found> TableRows::placeMatch(const Criteria &criteria, const QList
         st.bind(p++, t.value);
     while (st.step()) {
         const qint64 id = st.int64(0);
-        if (auto index = m_keyset.locateFast(id, m_query.orderKey(st.handle(), m_query.rowKeyColumns)))
+        if (auto index = m_keyset.locateFast(id, m_query.orderKey(st, m_query.rowKeyColumns)))
             return Found{*index, m_query.readRow(st)};
         unplaced.push_back(id);
     }

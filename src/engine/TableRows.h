@@ -40,6 +40,8 @@ public:
     const QString &table() const { return m_query.table; }
     // The row `rowid` as the file holds it now.
     std::optional<Row> readById(qint64 rowid) { return m_pages.readById(rowid); }
+    // The same inside a write transaction, for the store that follows.
+    std::optional<Row> readForUpdate(qint64 rowid) { return m_pages.readById(rowid, nullptr, true); }
     void bury(size_t slot) { m_keyset.bury(slot); }
     // Appends a row the cursor stored; it follows every row of the keyset.
     void append(qint64 rowid) { m_keyset.append(rowid); }
