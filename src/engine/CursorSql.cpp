@@ -154,8 +154,11 @@ QString orderTerm(bool server, const QString &column, Collation collation)
 
 QString equalsTerm(bool server, const QString &column, Collation collation)
 {
+    // The value takes the column's type, and with it the byte order ("C")
+    // under which lower() folds ASCII letters only: a bare parameter would be
+    // folded by the database's own locale (Ä to ä), which NOCASE never does.
     if (server && collation == Collation::NoCase)
-        return QStringLiteral("lower(%1) = lower(?)").arg(quoted(column));
+        return QStringLiteral("lower(%1) = lower(?::nocase_text)").arg(quoted(column));
     return quoted(column) + QStringLiteral(" = ?");
 }
 

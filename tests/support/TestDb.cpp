@@ -5,6 +5,7 @@
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
+#include "engine/ServerAddress.h"
 #include "engine/Schema.h"
 
 #include <QDir>
@@ -68,7 +69,7 @@ QString makeDatabase(const QString &path, const QList<ZipRow> &thai, const QList
                      const QString &language, const QList<LabelRow> &labels, const QString &fontFace, double fontSize)
 {
     // On the test server the file's path only names the test's database.
-    const QString target = onServer() ? freshServerDatabase() : path;
+    const QString target = onServer() || engine::isServerAddress(path) ? freshServerDatabase() : path;
     auto db = engine::Database::create(target, password());
     {
         // One transaction: one set of syncs for the whole file.
