@@ -10,8 +10,8 @@
 // not do what it should.
 #include "BenchCommon.h"
 
-#include "app/Globals.h"
-#include "app/Platform.h"
+#include "platform/ProgramState.h"
+#include "platform/Platform.h"
 #include "engine/DefaultPassword.h"
 #include "mainwindow/frmMain.h"
 #include "zipcode/FrmZipCode.h"
@@ -52,17 +52,17 @@ constexpr int kTickMs = 10;      // the event-loop probe's interval
 
 class SilentPlatform : public Platform {
 public:
-    int MsgBox(const QString &prompt, int, const QString &) override
+    int msgBox(const QString &prompt, int, const QString &) override
     {
         std::printf("!! message box during the benchmark: %s\n", qPrintable(prompt));
         ++messages;
         return MsgAnswer::No;
     }
-    bool ChooseFont(QFont &, QWidget *) override { return false; }
-    bool StartDetached(const QString &, const QStringList &, QString *) override { return false; }
-    void ShowHelp(const QString &, QWidget *) override {}
+    bool chooseFont(QFont &, QWidget *) override { return false; }
+    bool startDetached(const QString &, const QStringList &, QString *) override { return false; }
+    void showHelp(const QString &, QWidget *) override {}
     void Beep() override {}
-    void SetBusyPointer(bool) override {}
+    void setBusyPointer(bool) override {}
     int messages = 0;
 };
 
@@ -270,7 +270,7 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-    SetProgramFolder(folder.path());
+    setProgramFolder(folder.path());
     QDir(folder.path()).mkpath(QStringLiteral("DATA"));
     const QString path = folder.path() + QStringLiteral("/DATA/Velmora.mdb");
     if (!QFile::copy(source, path))

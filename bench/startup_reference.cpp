@@ -3,45 +3,17 @@
 // with the password, read one row, show it in one main window. Prints
 // "first-paint cpu-ms=<process CPU time>" after the window's first paint and quits.
 #include "engine/DefaultPassword.h"
+#include "platform/FirstPaintExit.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
-#include <QTimer>
 
 #include <sqlite3.h>
 
-#include <cstdio>
-#include <ctime>
 
 namespace {
-
-class FirstPaintExit : public QObject {
-public:
-    explicit FirstPaintExit(QWidget *window) : m_window(window) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->window() == m_window) {
-            m_seen = true;
-            QTimer::singleShot(0, qApp, [] {
-                timespec cpu{};
-                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-                std::printf("first-paint cpu-ms=%.1f\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget *m_window;
-    bool m_seen = false;
-};
 
 QString firstRow(const QString &path)
 {
@@ -75,7 +47,7 @@ int main(int argc, char **argv)
     QMainWindow window;
     window.setCentralWidget(new QLabel(row));
     window.resize(800, 600);
-    app.installEventFilter(new FirstPaintExit(&window));
+    app.installEventFilter(new FirstPaintExit([&window] { return &window; }, &app));
     window.show();
     return app.exec();
 }

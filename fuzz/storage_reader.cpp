@@ -86,9 +86,10 @@ QByteArray plainImage(const QString &path, const QByteArray &key)
 }
 
 // Every row of a table that reads through without an error; otherwise the
-// row ids a scan finds forward and backward up to the first error, then each
-// of those rows read alone. A row id met twice is left out: which of its rows
-// a look-up finds is the reader's choice.
+// row ids a scan of the table itself (not of an index) finds forward and
+// backward up to the first error, then each of those rows read alone. A row
+// id met twice is left out: which of its rows a look-up finds is the
+// reader's choice.
 QMap<qint64, Row> readTable(sqlite3 *db, const QString &table)
 {
     QMap<qint64, Row> rows;
@@ -110,7 +111,7 @@ QMap<qint64, Row> readTable(sqlite3 *db, const QString &table)
         QSet<qint64> ids;
         for (const char *order : {"", " ORDER BY rowid DESC"}) {
             QSet<qint64> seen;
-            const QByteArray sql = "SELECT rowid FROM " + quoted(table) + order;
+            const QByteArray sql = "SELECT rowid FROM " + quoted(table) + " NOT INDEXED" + order;
             if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK) {
                 while (sqlite3_step(st) == SQLITE_ROW) {
                     const qint64 id = sqlite3_column_int64(st, 0);

@@ -1,6 +1,6 @@
 #include "about/frmAbout.h"
 
-#include "app/ShellStart.h"
+#include "platform/ShellStart.h"
 #include "resources/Resources.h"
 
 #include <QFrame>
@@ -138,7 +138,7 @@ QString frmAbout::versionText()
 
 QString frmAbout::homePage()
 {
-    return WebHost();
+    return webHost();
 }
 
 void frmAbout::lblDescription_Click()

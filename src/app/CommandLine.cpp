@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
-#include "app/InstallLayout.h"
-#include "app/Settings.h"
-#include "app/UserDatabase.h"
+#include "platform/InstallLayout.h"
+#include "platform/Settings.h"
+#include "platform/UserDatabase.h"
 #include "labels/LabelTable.h"
 
 #include <QCommandLineParser>
@@ -97,7 +97,7 @@ CommandLine::CommandLine(const QStringList &arguments)
         }
     }
     if (parser.isSet(help)) {
-        m_action = Action::ShowHelp;
+        m_action = Action::showHelp;
         return;
     }
     if (parser.isSet(version)) {
@@ -144,7 +144,7 @@ int CommandLine::finish() const
     switch (m_action) {
     case Action::Run:
         return -1;
-    case Action::ShowHelp:
+    case Action::showHelp:
         std::fputs(helpText().toLocal8Bit().constData(), stdout);
         return 0;
     case Action::ShowVersion:
@@ -164,7 +164,7 @@ int CommandLine::finish() const
 void CommandLine::apply() const
 {
     if (!m_database.isEmpty())
-        SetSettingForThisRun(QStringLiteral("DataBaseZ"), m_database);
+        setSettingForThisRun(QStringLiteral("DataBaseZ"), m_database);
     if (!m_language.isEmpty())
         LabelTable::setLanguageForThisRun(m_language);
 }

@@ -12,7 +12,7 @@
 /// database's stored language (only the user's own switch does).
 class CommandLine {
 public:
-    enum class Action { Run, ShowHelp, ShowVersion, Fail };
+    enum class Action { Run, showHelp, ShowVersion, Fail };
 
     /// Reads `arguments`, the program's name first. Qt's own options
     /// (-platform, -style, ...) are accepted and left to the application object.

@@ -177,19 +177,46 @@ bool decodeRecord(const QByteArray &payload, Record *record, int fields)
 
 BTreeReader::BTreeReader(const QString &path, const QByteArray &password) : m_file(path)
 {
+    open(path);
+    const QByteArray salt = m_file.read(PageCipher::kSaltSize);
+    if (salt.size() == PageCipher::kSaltSize)
+        m_cipher.emplace(password, salt);
+    readFirstPage();
+}
+
+BTreeReader::BTreeReader(const QString &path, const PageCipher &cipher) : m_file(path), m_cipher(cipher)
+{
+    open(path);
+    readFirstPage();
+}
+
+void BTreeReader::open(const QString &path)
+{
     if (!m_file.exists())
         throw Error(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
     if (!m_file.open(QIODevice::ReadOnly))
         throw Error(ErrIo, QStringLiteral("Cannot read '%1': %2").arg(path, m_file.errorString()));
     m_pages = quint32(qMin<qint64>(m_file.size() / kPageSize, std::numeric_limits<qint32>::max()));
     m_reached.assign(size_t(m_pages) + 1, false);
-    const QByteArray salt = m_file.read(PageCipher::kSaltSize);
-    if (salt.size() == PageCipher::kSaltSize)
-        m_cipher.emplace(password, salt);
+}
+
+void BTreeReader::readFirstPage()
+{
     QByteArray first;
+    m_firstAuthentic = readPage(1, &first);
     // Page size and reserved bytes are fixed by the format: any other value is damage.
-    if (readPage(1, &first) && be16(first, 16) == quint32(kPageSize) && quint8(first[20]) == PageCipher::kReserve)
+    if (m_firstAuthentic && be16(first, 16) == quint32(kPageSize) && quint8(first[20]) == PageCipher::kReserve)
         m_first = first;
+}
+
+bool BTreeReader::schemaReadsWhole()
+{
+    if (!m_first)
+        return false;
+    bool shaped = true;
+    const TableWalk walk = walkTable(1, std::numeric_limits<int>::max(),
+                                     [&shaped](qint64, const Record &record) { shaped = shaped && record.size() == 5; });
+    return shaped && walk.gaps.isEmpty() && walk.unreadableRows.isEmpty() && walk.misplaced.isEmpty();
 }
 
 bool BTreeReader::readPage(quint32 pgno, QByteArray *plain)

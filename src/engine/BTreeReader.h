@@ -41,6 +41,8 @@ public:
     /// Opens `path` for reading with the keys of `password`. Throws Error 3024
     /// when there is no file, 3043 when it cannot be read.
     BTreeReader(const QString &path, const QByteArray &password);
+    /// The same with keys already derived for the salt of this file.
+    BTreeReader(const QString &path, const PageCipher &cipher);
 
     quint32 pageCount() const { return m_pages; }
     /// True when some page authenticates under the password: page 1, or one
@@ -49,6 +51,11 @@ public:
     /// The plain first page when it authenticates and holds a header that fits
     /// the format (page size and reserved bytes).
     const std::optional<QByteArray> &firstPage() const { return m_first; }
+    /// True when the first page authenticates, whatever its header says.
+    bool firstPageAuthentic() const { return m_firstAuthentic; }
+    /// True when the first page reads and the schema's tree reads whole: every
+    /// page, and every row in its place with the five fields of a schema row.
+    bool schemaReadsWhole();
 
     /// Row ids in (after, upTo] that lie under a page that could not be read.
     struct Gap {
@@ -81,6 +88,8 @@ public:
     std::optional<QList<quint32>> freePages();
 
 private:
+    void open(const QString &path);
+    void readFirstPage();
     bool readPage(quint32 pgno, QByteArray *plain);
     bool readRecord(const QByteArray &page, int at, qint64 size, bool index, bool mark, int fields, Record *record);
     bool parseTableLeafCell(const QByteArray &page, int at, bool mark, int fields, qint64 *rowid, Record *record);
@@ -92,6 +101,7 @@ private:
     quint32 m_pages = 0;
     std::optional<PageCipher> m_cipher;
     std::optional<QByteArray> m_first;
+    bool m_firstAuthentic = false;
     std::vector<bool> m_reached; // by any walk
     std::vector<bool> m_inWalk;  // by the walk under way
 };

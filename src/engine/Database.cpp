@@ -170,9 +170,25 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
     db->m_readOnlyReason = readOnlyReason;
     const int openFlags = readOnlyReason.isEmpty() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
 
-    const QByteArray key = password.toUtf8();
+    QByteArray key = password.toUtf8();
     const QByteArray nativePath = QFile::encodeName(path);
     const bool hadJournal = QFileInfo::exists(path + QStringLiteral("-journal"));
+    if (!hadJournal) {
+        // The storage's schema parser crashes on some damaged schemas: the
+        // schema's pages are read here first, and one that does not read whole
+        // is damage the storage never parses. The key derived for that goes to
+        // the storage as it is, so it is derived once. (A journal is played
+        // back by the storage first: its pages are not final until then.)
+        QFile file(path);
+        const QByteArray salt = file.open(QIODevice::ReadOnly) ? file.read(PageCipher::kSaltSize) : QByteArray();
+        if (salt.size() == PageCipher::kSaltSize) {
+            const PageCipher cipher(key, salt);
+            BTreeReader schema(path, cipher);
+            if (schema.firstPageAuthentic() && !schema.schemaReadsWhole())
+                throw damaged(path);
+            key = cipher.rawKey();
+        }
+    }
     // Taken before the storage reads the file: a check recorded for exactly
     // this file, unchanged since, makes the quick check below unnecessary.
     const QString stampAtOpen = fileStamp(path);

@@ -49,8 +49,9 @@ public:
     /// Throws Error:
     ///  - 3024 when no file is at `path`;
     ///  - 3049 when the file is damaged (0 bytes, a size that is not a whole number
-    ///    of pages, a damaged page found by the quick check, or a damaged first page
-    ///    that can be told apart from a wrong password);
+    ///    of pages, a schema whose pages do not read whole, a damaged page found by
+    ///    the quick check, or a damaged first page that can be told apart from a
+    ///    wrong password);
     ///  - 3031 for a wrong password or a file that is not one of ours;
     ///  - 3045 while a repair holds the file;
     ///  - 3027 when a read-only file has a journal left by a crashed writer

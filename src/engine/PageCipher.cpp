@@ -69,6 +69,11 @@ PageCipher::PageCipher(const QByteArray &password, const QByteArray &salt)
     m_hmacKey = pbkdf2(m_key, hmacSalt, kHmacKdfIterations);
 }
 
+QByteArray PageCipher::rawKey() const
+{
+    return "x'" + m_key.toHex() + '\'';
+}
+
 QByteArray PageCipher::mac(const char *page, quint32 pgno) const
 {
     const int start = offsetOf(pgno);

@@ -29,6 +29,10 @@ public:
     /// Page 1 keeps the salt that `page` starts with.
     void encrypt(const char *plain, quint32 pgno, char *page) const;
 
+    /// The key as the storage takes a raw key ("x'<64 hex digits>'"), so that
+    /// it need not derive it again. Never shown or logged.
+    QByteArray rawKey() const;
+
     /// True for a password that the storage takes as a raw key.
     static bool isRawKey(const QByteArray &password);
 

@@ -1,11 +1,12 @@
 #include "labels/LabelTable.h"
 
 #include "engine/Database.h"
-#include "engine/Statement.h"
 #include "engine/Error.h"
 #include "engine/Schema.h"
+#include "engine/Statement.h"
 #include "engine/TableRecordset.h"
-#include "labels/ShippedLabels.h"
+#include "platform/ProgramState.h"
+#include "resources/ShippedLabels.h"
 
 namespace {
 const QString kTable = QStringLiteral("FormLabel");
@@ -13,12 +14,6 @@ const QString kIndex = QStringLiteral("ID");
 const QString kEnglish = QStringLiteral("English");
 const QString kOther = QStringLiteral("Other");
 const QString kFontSize = QStringLiteral("FontSize");
-
-QString &languageForThisRun()
-{
-    static QString code;
-    return code;
-}
 } // namespace
 
 LabelTable::LabelTable(engine::Database &db) : m_db(db), m_table(std::make_unique<engine::TableRecordset>(db, kTable))

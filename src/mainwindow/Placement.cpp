@@ -1,6 +1,6 @@
 #include "mainwindow/Placement.h"
 
-#include "app/Settings.h"
+#include "platform/Settings.h"
 
 #include <cmath>
 #include <limits>

@@ -1,14 +1,14 @@
 #include "mainwindow/frmMain.h"
 
 #include "about/frmAbout.h"
-#include "app/Globals.h"
-#include "app/Platform.h"
-#include "app/Settings.h"
-#include "app/StartUp.h"
-#include "app/ShellStart.h"
-#include "app/Twips.h"
-#include "labels/LabelTable.h"
+#include "platform/ProgramState.h"
+#include "platform/Platform.h"
+#include "platform/Settings.h"
+#include "platform/DatabaseFile.h"
+#include "platform/ShellStart.h"
+#include "platform/Twips.h"
 #include "mainwindow/BannerPicture.h"
+#include "mainwindow/BannerRotation.h"
 #include "mainwindow/Placement.h"
 #include "mainwindow/RecordChild.h"
 #include "resources/Resources.h"
@@ -17,13 +17,12 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
-#include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -39,8 +38,6 @@ std::function<QWidget *()> &childFactory()
 constexpr int kContentMargin = 8;
 constexpr int kDecorationWidth = 16;
 constexpr int kDecorationHeight = 48;
-constexpr int kBannerIntervalMs = 3000;
-constexpr int kBannerCount = 14;
 
 } // namespace
 
@@ -68,9 +65,6 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     status->setObjectName(QStringLiteral("sbStatusBar"));
     setStatusBar(status);
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(m_timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
 
     // The Record menu's shortcuts against the key bindings of the child's fields.
     qApp->installEventFilter(this);
@@ -103,13 +97,12 @@ void frmMain::Form_Load()
     statusBar()->hide();
     if (!m_placement.stored)
         fitToContents();
-    miBanner = 1;
-    m_timer1->start(kBannerIntervalMs);
+    m_banner->start();
 }
 
 void frmMain::OpenZipCodeWindow()
 {
-    platform().SetBusyPointer(true);
+    platform().setBusyPointer(true);
     AddToolBar();
     QWidget *child = childFactory() ? childFactory()() : nullptr;
     if (!child)
@@ -151,7 +144,7 @@ bool frmMain::Form_QueryUnload()
 {
     mnuRecordClose_Click();
     if (giToolbarCount > 0) {
-        platform().MsgBox(GetWord(QStringLiteral("ER17")), MsgStyle::Critical);
+        platform().msgBox(GetWord(QStringLiteral("ER17")), MsgStyle::Critical);
         return false;
     }
     return true;
@@ -160,12 +153,12 @@ bool frmMain::Form_QueryUnload()
 void frmMain::Form_Unload()
 {
     m_unloaded = true;
-    m_timer1->stop();
+    m_banner->stop();
     if (!isMinimized())
         savePlacement();
     SaveSetting(QStringLiteral("DataBaseZ"), gcDatabasePath);
-    m_labels.reset();
-    RememberCheckedDatabase();
+    m_session.close();
+    rememberCheckedDatabase();
     if (goDatabase)
         goDatabase->close();
 }
@@ -210,7 +203,7 @@ void frmMain::fitToContents()
     QSize child;
     for (const QMdiSubWindow *sub : m_mdiArea->subWindowList())
         child = child.expandedTo(sub->sizeHint());
-    int width = std::max(child.width(), m_picture1->sizeHint().width());
+    int width = std::max(child.width(), m_banner->Picture1()->sizeHint().width());
     int height = child.height() + menuBar()->sizeHint().height();
     for (const QToolBar *bar : findChildren<QToolBar *>()) {
         width = std::max(width, bar->sizeHint().width());
@@ -287,9 +280,9 @@ void frmMain::mnuFileExit_Click()
 void frmMain::mnuHelpContents_Click()
 {
     try {
-        platform().ShowHelp(mcHelpFile, this);
+        platform().showHelp(mcHelpFile, this);
     } catch (const std::exception &error) {
-        platform().MsgBox(QString::fromStdString(error.what()));
+        platform().msgBox(QString::fromStdString(error.what()));
     }
 }
 
@@ -303,32 +296,8 @@ void frmMain::mnuHelpAbout_Click()
 
 void frmMain::buildBanner()
 {
-    auto *strip = new QWidget;
-    strip->setObjectName(QStringLiteral("bannerStrip"));
-    auto *layout = new QHBoxLayout(strip);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    m_picture1 = new BannerPicture(strip);
-    m_picture1->setObjectName(QStringLiteral("Picture1"));
-    m_picture2 = new BannerPicture(strip);
-    m_picture2->setObjectName(QStringLiteral("Picture2"));
-    for (BannerPicture *picture : {m_picture1, m_picture2}) {
-        picture->setCursor(bannerCursor());
-        picture->setAccessibleName(QStringLiteral("Banner"));
-        layout->addWidget(picture);
-    }
-    m_picture1->setPixmap(bannerPicture(false, 0));
-    m_picture2->setPixmap(bannerPicture(true, 0));
-    m_picture2->hide();
-    // The other pictures are decoded when the banner first reaches them: 28
-    // pictures decoded up front took a good part of the start-up.
-    connect(m_picture1, &BannerPicture::clicked, this, &frmMain::Picture1_Click);
-
-    // The strip is as high as its pictures, which keep their size.
-    strip->setFixedHeight(m_picture1->sizeHint().height());
-    strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-
+    m_banner = new BannerRotation(this);
+    connect(m_banner, &BannerRotation::clicked, this, &frmMain::Picture1_Click);
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("bannerBar"));
     bar->setMovable(false);
@@ -336,48 +305,22 @@ void frmMain::buildBanner()
     bar->setContentsMargins(0, 0, 0, 0);
     bar->layout()->setContentsMargins(0, 0, 0, 0);
     bar->layout()->setSpacing(0);
-    bar->addWidget(strip);
+    bar->addWidget(m_banner->strip());
     addToolBar(Qt::TopToolBarArea, bar);
     addToolBarBreak(Qt::TopToolBarArea);
 }
 
 void frmMain::Timer1_Timer()
 {
-    if (gcLanguage == QLatin1String("E"))
-        NextEnglishBanner();
-    else
-        NextOtherBanner();
+    m_banner->Timer1_Timer();
 }
 
-void frmMain::NextOtherBanner()
+int frmMain::bannerIndex() const
 {
-    miBanner = static_cast<qint16>(miBanner + 1);
-    if (miBanner == kBannerCount)
-        miBanner = 0;
-    m_picture2->hide();
-    m_picture1->show();
-    m_picture1->setPixmap(bannerImage(false, miBanner));
-}
-
-void frmMain::NextEnglishBanner()
-{
-    miBanner = static_cast<qint16>(miBanner + 1);
-    if (miBanner == kBannerCount)
-        miBanner = 0;
-    m_picture1->hide();
-    m_picture2->show();
-    m_picture2->setPixmap(bannerImage(true, miBanner));
-}
-
-const QPixmap &frmMain::bannerImage(bool english, int index)
-{
-    QPixmap &image = (english ? m_image2 : m_image1)[size_t(index)];
-    if (image.isNull())
-        image = bannerPicture(english, index + 1);
-    return image;
+    return m_banner->index();
 }
 
 void frmMain::Picture1_Click()
 {
-    ShellStart(WebHost() + QStringLiteral("/tdownload.htm"), GetWord(QStringLiteral("ER60")));
+    ShellStart(webHost() + QStringLiteral("/tdownload.htm"), GetWord(QStringLiteral("ER60")));
 }

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "labels/LanguageSession.h"
 #include "mainwindow/Placement.h"
 
 #include <QFont>
 #include <QHash>
 #include <QMainWindow>
-#include <QPixmap>
 #include <QRect>
 #include <QString>
-#include <array>
 #include <functional>
 #include <memory>
 
@@ -17,12 +16,11 @@ class Error;
 }
 
 class BannerPicture;
-class LabelTable;
+class BannerRotation;
 class QKeyEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QTimer;
 class QToolBar;
 class RecordChild;
 
@@ -50,11 +48,11 @@ public:
     QString GetWord(const QString &id);
     /// Captions every keyed menu item and the banner tooltips from the label table.
     void MenuLabel();
-    /// The label table (for the commands that rewrite its setting rows); null before OpenFormLabelFile.
-    LabelTable *labelTable() const { return m_labels.get(); }
+    /// The language session: label table, language, font and help file.
+    LanguageSession &languageSession() { return m_session; }
 
-    QFont mvFont;       ///< the shared font of the child windows
-    QString mcHelpFile; ///< help file of the current language
+    QFont &mvFont = m_session.font;           ///< the shared font of the child windows
+    QString &mcHelpFile = m_session.helpFile; ///< help file of the current language
 
     // Record commands.
     /// A child that takes record commands has opened: the first one shows the
@@ -74,7 +72,7 @@ public:
     /// The active child window when it offers the record commands, else null.
     RecordChild *activeRecordChild() const;
     /// Index (0 to 13) of the banner picture shown last.
-    int bannerIndex() const { return miBanner; }
+    int bannerIndex() const;
 
 public slots:
     void mnuRecordFirst_Click();
@@ -119,10 +117,7 @@ private:
     void OpenZipCodeWindow();
     void SetToolbarButtons(bool enabled);
     void runRecordCommand(void (RecordChild::*command)());
-    void NextOtherBanner();
-    void NextEnglishBanner();
     void switchLanguage(const QString &code);
-    void translateQtDialogs();
     /// A failed write of a setting row: its notice in the current language.
     void showFailure(const engine::Error &error);
     bool isRecordShortcut(const QKeyEvent *key) const;
@@ -133,21 +128,14 @@ private:
     void fitToContents();
     void growToChildren();
 
-    std::unique_ptr<LabelTable> m_labels;
+    LanguageSession m_session;
     QMdiArea *m_mdiArea = nullptr;
     QToolBar *m_toolBar = nullptr;
     QMenu *m_recordMenu = nullptr;
     QHash<QString, QAction *> m_menuItems;
     mutable QList<QAction *> m_recordShortcutItems; ///< the Record-menu items whose keys win over the fields'
     QHash<QString, QAction *> m_buttons;
-    BannerPicture *m_picture1 = nullptr;
-    BannerPicture *m_picture2 = nullptr;
-    // Banner pictures 1..14 of each language, decoded on first use.
-    std::array<QPixmap, 14> m_image1;
-    std::array<QPixmap, 14> m_image2;
-    const QPixmap &bannerImage(bool english, int index);
-    QTimer *m_timer1 = nullptr;
-    qint16 miBanner = 0;
+    BannerRotation *m_banner = nullptr;
     /// Point size the font dialog reported last in this run (it opens with it).
     double m_fontDialogSize = 8;
     Placement m_placement;

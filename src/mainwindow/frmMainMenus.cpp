@@ -1,10 +1,10 @@
 // The frame's menus and everything it reads from the label table.
 #include "mainwindow/frmMain.h"
 
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "engine/Error.h"
-#include "labels/LabelTable.h"
 #include "mainwindow/BannerPicture.h"
+#include "mainwindow/BannerRotation.h"
 #include "mainwindow/RecordChild.h"
 
 #include <QKeyEvent>
@@ -145,34 +145,25 @@ void frmMain::OpenFormLabelFile()
 {
     if (!goDatabase || !goDatabase->isOpen())
         throw engine::Error(engine::ErrInternal, QStringLiteral("The database is not open."));
-    LabelTable::addMissingRows(*goDatabase);
-    m_labels = std::make_unique<LabelTable>(*goDatabase);
-    mvFont = m_labels->font(mvFont);
+    m_session.open(*goDatabase);
     // The font dialog opens on the font in use, size and all.
     if (mvFont.pointSizeF() > 0)
         m_fontDialogSize = mvFont.pointSizeF();
-    gcLanguage = m_labels->language();
-    translateQtDialogs();
-
     const bool english = gcLanguage == QLatin1String("E");
     menuAction("mnuFileLanguageEnglish")->setChecked(english);
     menuAction("mnuFileLanguageOther")->setChecked(!english);
-    mcHelpFile = ProgramFolder() + (english ? QStringLiteral("/HELP/VelmoraE.html") : QStringLiteral("/HELP/Velmora.html"));
 }
 
 QString frmMain::GetWord(const QString &id)
 {
-    // Only after the unload, when the table is closed, is there none.
-    if (!m_labels)
-        return QStringLiteral(" ");
-    return m_labels->word(id, gcLanguage);
+    return m_session.word(id);
 }
 
 void frmMain::MenuLabel()
 {
     for (const auto &[name, key] : kCaptionKeys)
         menuAction(name)->setText(GetWord(QString::fromLatin1(key)));
-    for (BannerPicture *picture : {m_picture1, m_picture2}) {
+    for (BannerPicture *picture : {m_banner->Picture1(), m_banner->Picture2()}) {
         const QString tip = GetWord(QStringLiteral("HZ008"));
         picture->setToolTip(tip);
         if (!tip.trimmed().isEmpty())

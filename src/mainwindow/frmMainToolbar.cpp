@@ -2,7 +2,7 @@
 // and their enabled states.
 #include "mainwindow/frmMain.h"
 
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "mainwindow/CommandStates.h"
 #include "mainwindow/RecordChild.h"
 #include "resources/Resources.h"

@@ -1,6 +1,6 @@
 #include "zipcode/FieldEntry.h"
 
-#include "app/Platform.h"
+#include "platform/Platform.h"
 #include "engine/Criteria.h"
 #include "engine/Error.h"
 #include "zipcode/RecordCommands.h"
@@ -143,12 +143,12 @@ void FieldEntry::CheckZipCode(int keyAscii)
             reopenWithCode();
         } else {
             attempt([&] { rs->setBookmark(c.mvBookmark); });
-            platform().MsgBox(RecordCommands::word("ER01"), MsgStyle::OkOnly);
+            platform().msgBox(RecordCommands::word("ER01"), MsgStyle::OkOnly);
             c.mbChangedFlag = false;
             c.refreshAtPosition();
         }
     } else if (c.mbAddNewFlag) {
-        if (platform().MsgBox(RecordCommands::word("ER051"), MsgStyle::YesNo + MsgStyle::Question) == MsgAnswer::No)
+        if (platform().msgBox(RecordCommands::word("ER051"), MsgStyle::YesNo + MsgStyle::Question) == MsgAnswer::No)
             browseFound();
         else
             reopenWithCode();

@@ -1,8 +1,8 @@
 #include "zipcode/FrmZipCode.h"
 
-#include "app/Globals.h"
-#include "app/Platform.h"
-#include "app/Twips.h"
+#include "platform/ProgramState.h"
+#include "platform/Platform.h"
+#include "platform/Twips.h"
 #include "engine/Criteria.h"
 #include "engine/Error.h"
 #include "mainwindow/frmMain.h"
@@ -35,29 +35,8 @@
 
 namespace {
 
-struct TwipsRect {
-    int left, top, width, height;
-};
-
-// Positions in twips; the tabs' controls relative to the tabbed container.
-constexpr TwipsRect kSSTab1{0, 0, 8292, 4212};
-constexpr TwipsRect kPrgLoad{240, 360, 7812, 132};
-constexpr TwipsRect kTvwDB{240, 600, 2892, 3372};
-constexpr TwipsRect kLvwDB{3240, 600, 4800, 3372};
-constexpr TwipsRect kFrame1{480, 360, 7332, 3612};
-
 constexpr int kBrowseTab = 0;
-// Around the finder above the tabs.
-constexpr int kFinderMargin = 4;
 constexpr int kRecordTab = 1;
-
-QRect toPixels(const QWidget *w, const TwipsRect &r)
-{
-    const double dx = w->logicalDpiX();
-    const double dy = w->logicalDpiY();
-    return QRect(twips::toPixels(r.left, dx), twips::toPixels(r.top, dy), twips::toPixels(r.width, dx),
-                 twips::toPixels(r.height, dy));
-}
 
 void applyFaceAndSize(QWidget *w, const QFont &shared)
 {
@@ -96,7 +75,6 @@ FrmZipCode::FrmZipCode(QWidget *parent) : QWidget(parent)
     m_recordPage = new QWidget;
     m_ssTab1->addTab(m_browsePage, QStringLiteral("Tab 0"));
     m_ssTab1->addTab(m_recordPage, QStringLiteral("Tab 1"));
-    m_ssTab1->setGeometry(toPixels(this, kSSTab1));
 
     m_finder = new PlaceFinder(this);
     m_finder->setObjectName(QStringLiteral("placeFinder"));
@@ -157,74 +135,7 @@ void FrmZipCode::Form_Load()
     m_commands->mbAllowEditFlag = writable;
     m_commands->mbToolbar = true;
     LoadData();
-    platform().SetBusyPointer(false);
-}
-
-int FrmZipCode::finderHeight() const
-{
-    // The box and its buttons, a line of status and six places.
-    const int rows = 6;
-    const QTreeView *list = m_finder->placeList();
-    const int rowHeight = std::max(list->fontMetrics().height() + 4, 16);
-    return m_finder->findBox()->sizeHint().height() + m_finder->statusLabel()->sizeHint().height()
-           + rows * rowHeight + 2 * list->frameWidth() + 12;
-}
-
-QSize FrmZipCode::tabsNeededSize() const
-{
-    // The design size, grown by what the record tab's frame needs beyond its
-    // design (a larger font, longer captions).
-    const QSize grown = (m_form->neededSize() - toPixels(this, kFrame1).size()).expandedTo(QSize(0, 0));
-    return toPixels(this, kSSTab1).size() + grown;
-}
-
-QSize FrmZipCode::neededSize() const
-{
-    // The finder above the tabs.
-    const QSize tabs = tabsNeededSize();
-    return QSize(std::max(tabs.width(), m_finder->minimumSizeHint().width()), tabs.height() + finderHeight());
-}
-
-QSize FrmZipCode::sizeHint() const
-{
-    return neededSize();
-}
-
-QSize FrmZipCode::minimumSizeHint() const
-{
-    return neededSize();
-}
-
-void FrmZipCode::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    layoutTabs();
-}
-
-void FrmZipCode::layoutTabs()
-{
-    const QSize needed = neededSize();
-    setMinimumSize(needed);
-    const QSize whole = size().expandedTo(needed);
-    const int top = finderHeight();
-    m_finder->setGeometry(kFinderMargin, kFinderMargin, whole.width() - 2 * kFinderMargin, top - kFinderMargin);
-    m_ssTab1->setGeometry(QRect(QPoint(0, top), QSize(whole.width(), whole.height() - top)));
-    placeTabControls();
-}
-
-void FrmZipCode::fitToNeeds()
-{
-    // A larger font makes the window grow when it no longer holds its controls.
-    const QSize missing = (neededSize() - size()).expandedTo(QSize(0, 0));
-    if (missing.width() == 0 && missing.height() == 0) {
-        layoutTabs();
-        return;
-    }
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !sub->isMaximized())
-        sub->resize(sub->size() + missing);
-    else
-        resize(size() + missing);
-    layoutTabs();
+    platform().setBusyPointer(false);
 }
 
 // ---- Data and captions ------------------------------------------------------
@@ -439,8 +350,8 @@ void FrmZipCode::Option1_Click(int index)
 
 void FrmZipCode::lvwDB_ItemClick(const QString &city, const QString &zipCode)
 {
-    m_msCity = city;
-    m_msZipCode = zipCode;
+    m_chosenCity = city;
+    m_chosenZipCode = zipCode;
 }
 
 void FrmZipCode::SSTab1_Click(int tab)
@@ -452,7 +363,7 @@ void FrmZipCode::SSTab1_Click(int tab)
     }
     m_commands->refresh(false, false);
 
-    const QString zipCode = RecordStore::trimBlanks(m_msZipCode);
+    const QString zipCode = RecordStore::trimBlanks(m_chosenZipCode);
     engine::Recordset *rs = m_data1.recordset();
     if (zipCode.isEmpty() || !rs)
         return;
@@ -460,7 +371,7 @@ void FrmZipCode::SSTab1_Click(int tab)
         m_commands->leaveAddingBeforeMove();
         rs->FindFirst(engine::Criteria()
                           .eq(QStringLiteral("Zipcode"), zipCode)
-                          .eq(QStringLiteral("City"), RecordStore::trimBlanks(m_msCity)));
+                          .eq(QStringLiteral("City"), RecordStore::trimBlanks(m_chosenCity)));
         m_commands->refreshAtPosition();
     } catch (const engine::Error &error) {
         reportFailure(error);
@@ -500,7 +411,7 @@ void FrmZipCode::Command1_Click()
                                                                 : QStringLiteral("State");
         rs->FindFirst(engine::Criteria().eq(field, RecordStore::trimBlanks(m_form->Text1()->text())));
         if (rs->NoMatch()) {
-            platform().MsgBox(QStringLiteral("No record!!"), MsgStyle::OkOnly);
+            platform().msgBox(QStringLiteral("No record!!"), MsgStyle::OkOnly);
             if (hadPosition)
                 rs->setBookmark(m_commands->mvBookmark);
         }
@@ -540,47 +451,6 @@ void FrmZipCode::watchActivation()
         Form_Activate();
 }
 
-bool FrmZipCode::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((watched == m_browsePage || watched == m_recordPage)
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        placeTabControls();
-    return QWidget::eventFilter(watched, event);
-}
-
-// Tab pages start below the tab row, while the layout measures from the
-// container's top-left corner: shift by the page's offset. Room beyond the
-// design goes to the tree and the list (a third and two thirds of the width,
-// all of the height) and, on the record tab, to the frame and its Note.
-void FrmZipCode::placeTabControls()
-{
-    const QSize design = toPixels(this, kSSTab1).size();
-    const QSize grown = (m_ssTab1->size() - design).expandedTo(QSize(0, 0));
-    const QSize extra = (m_ssTab1->size() - tabsNeededSize()).expandedTo(QSize(0, 0));
-    auto place = [this](QWidget *control, QWidget *page, QRect rect) {
-        const QPoint origin = page->mapTo(m_ssTab1, QPoint(0, 0));
-        rect.translate(-origin);
-        rect.moveTopLeft(QPoint(std::max(0, rect.x()), std::max(0, rect.y())));
-        control->setGeometry(rect);
-    };
-    const int treeShare = grown.width() / 3;
-    QRect progress = toPixels(this, kPrgLoad);
-    progress.setWidth(progress.width() + grown.width());
-    QRect tree = toPixels(this, kTvwDB);
-    tree.setSize(tree.size() + QSize(treeShare, grown.height()));
-    QRect list = toPixels(this, kLvwDB);
-    list.translate(treeShare, 0);
-    list.setSize(list.size() + QSize(grown.width() - treeShare, grown.height()));
-    place(m_tree->PrgLoad(), m_browsePage, progress);
-    place(m_tree->tvwDB(), m_browsePage, tree);
-    place(m_tree->lvwDB(), m_browsePage, list);
-
-    QRect frame = toPixels(this, kFrame1);
-    frame.setSize(frame.size() + grown);
-    place(m_form, m_recordPage, frame);
-    m_form->setExtraRoom(extra);
-}
-
 // ---- Close ------------------------------------------------------------------
 
 void FrmZipCode::closeWindow()
@@ -609,7 +479,7 @@ void FrmZipCode::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    platform().SetBusyPointer(false);
+    platform().setBusyPointer(false);
     if (goMainForm)
         goMainForm->RemoveToolBar();
 }
@@ -619,7 +489,7 @@ void FrmZipCode::reportFailure(const std::exception &error)
     if (const auto *engineError = dynamic_cast<const engine::Error *>(&error))
         RecordCommands::showFailure(*engineError);
     else
-        platform().MsgBox(QString::fromUtf8(error.what()), MsgStyle::OkOnly);
+        platform().msgBox(QString::fromUtf8(error.what()), MsgStyle::OkOnly);
 }
 
 // ---- Record-command protocol ------------------------------------------------

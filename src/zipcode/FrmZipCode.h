@@ -78,8 +78,8 @@ public:
     /// before comes back.
     void Command1_Click();
 
-    QString msZipCode() const { return m_msZipCode; }
-    QString msCity() const { return m_msCity; }
+    QString msZipCode() const { return m_chosenZipCode; }
+    QString msCity() const { return m_chosenCity; }
 
     // Parts, for the frame's commands and for tests.
     QTabWidget *SSTab1() const { return m_ssTab1; }
@@ -137,8 +137,8 @@ private:
     FieldEntry *m_fieldEntry = nullptr;
     PlaceFinder *m_finder = nullptr;
     QPointer<QMdiArea> m_area;
-    QString m_msZipCode;
-    QString m_msCity;
+    QString m_chosenZipCode;
+    QString m_chosenCity;
     bool m_unloaded = false;
     bool m_closingByCommand = false;
     struct PositionTexts {

@@ -1,8 +1,8 @@
 #include "zipcode/RecordCommands.h"
 
-#include "app/Globals.h"
-#include "app/Platform.h"
-#include "app/StorageNotice.h"
+#include "platform/ProgramState.h"
+#include "platform/Platform.h"
+#include "platform/StorageNotice.h"
 #include "engine/Criteria.h"
 #include "engine/Error.h"
 #include "mainwindow/frmMain.h"
@@ -27,7 +27,7 @@ QString RecordCommands::word(const char *id)
 void RecordCommands::showFailure(const engine::Error &error)
 {
     const QString text = failureText(error, [](const QString &key) { return word(key.toLatin1().constData()); });
-    platform().MsgBox(text, MsgStyle::OkOnly);
+    platform().msgBox(text, MsgStyle::OkOnly);
 }
 
 bool RecordCommands::holdsRecords() const
@@ -57,7 +57,7 @@ void RecordCommands::AskToSave()
         if (!mbAddNewFlag && !mbEditFlag) {
             RestoreDataFields();
         } else if (mbChangedFlag && mbEditFlag) {
-            if (platform().MsgBox(word("ER05"), MsgStyle::YesNo + MsgStyle::Question) == MsgAnswer::Yes)
+            if (platform().msgBox(word("ER05"), MsgStyle::YesNo + MsgStyle::Question) == MsgAnswer::Yes)
                 tbrSave();
             else
                 RestoreDataFields();
@@ -165,7 +165,7 @@ void RecordCommands::tbrCorrect()
         refresh(false, false);
     } catch (const engine::Error &error) {
         if (error.number() == engine::ErrRecordLocked) {
-            platform().MsgBox(word("ER30"), MsgStyle::OkOnly);
+            platform().msgBox(word("ER30"), MsgStyle::OkOnly);
             mbEditFlag = false;
             refresh(false, false);
         }
@@ -202,7 +202,7 @@ void RecordCommands::tbrSave()
             else if (rs->editMode() == engine::Recordset::EditMode::AddNew)
                 rs->CancelUpdate();
         } else if (m_form.txtFields(0)->dataChanged()) {
-            platform().MsgBox(word("ER02"), MsgStyle::OkOnly);
+            platform().msgBox(word("ER02"), MsgStyle::OkOnly);
             tbrRestore();
         } else if (mbEditFlag) {
             storeCorrection(*rs);
@@ -220,10 +220,10 @@ void RecordCommands::tbrSave()
         if (stored && m_rowChanged && rs->AbsolutePosition() >= 0)
             m_rowChanged(rs->Bookmark(), false);
     } catch (const engine::Error &error) {
-        platform().SetBusyPointer(false);
+        platform().setBusyPointer(false);
         showFailure(error);
         if (error.number() == engine::ErrActionCancelled)
-            platform().MsgBox(word("ER03"), MsgStyle::Critical);
+            platform().msgBox(word("ER03"), MsgStyle::Critical);
     }
 }
 
@@ -291,7 +291,7 @@ void RecordCommands::tbrDelete()
 {
     engine::Recordset *rs = cursor();
     const int answer =
-        platform().MsgBox(word("ER04"), MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2);
+        platform().msgBox(word("ER04"), MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2);
     if (answer != MsgAnswer::Yes) {
         RestoreDataFields();
     } else if (rs && rs->RecordCount() != 0
@@ -307,7 +307,7 @@ void RecordCommands::tbrDelete()
             // Deleted by another copy first: gone all the same.
             if (error.number() == engine::ErrRecordLocked) {
                 deleted = false;
-                platform().MsgBox(word("ER30"), MsgStyle::OkOnly);
+                platform().msgBox(word("ER30"), MsgStyle::OkOnly);
             } else if (error.number() != engine::ErrRecordDeleted) {
                 deleted = false;
                 showFailure(error);
@@ -364,7 +364,7 @@ void RecordCommands::Data1_Validate(engine::Action action, bool &)
         refresh(false, false);
         break;
     case engine::Action::Close:
-        platform().SetBusyPointer(false);
+        platform().setBusyPointer(false);
         break;
     default:
         break;

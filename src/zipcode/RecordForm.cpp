@@ -1,6 +1,7 @@
 #include "zipcode/RecordForm.h"
 
-#include "app/Twips.h"
+#include "zipcode/TwipsRect.h"
+
 #include "mainwindow/RecordChild.h"
 
 #include <QEvent>
@@ -12,10 +13,6 @@
 #include <QRadioButton>
 
 namespace {
-
-struct TwipsRect {
-    int left, top, width, height;
-};
 
 // Positions inside Frame1, in twips.
 constexpr std::array<TwipsRect, RecordForm::kLabelCount> kLabelRects{{
@@ -48,14 +45,6 @@ constexpr double kShippedPointSize = 10.0;
 constexpr TwipsRect kCommand1Rect{5040, 3000, 972, 288};
 
 const char *const kDataFields[RecordForm::kFieldCount] = {"ZipCode", "City", "State", "Postoffice", "Note"};
-
-QRect toPixels(const QWidget *w, const TwipsRect &r)
-{
-    const double dx = w->logicalDpiX();
-    const double dy = w->logicalDpiY();
-    return QRect(twips::toPixels(r.left, dx), twips::toPixels(r.top, dy), twips::toPixels(r.width, dx),
-                 twips::toPixels(r.height, dy));
-}
 
 // At least as big as the text needs, growing downwards and to the right.
 QRect grownToHint(const QWidget *w, QRect r)

@@ -1,6 +1,6 @@
 #include "zipcode/RecordStore.h"
 
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "engine/Error.h"
 
 QString RecordStore::tableFor(const QString &language)

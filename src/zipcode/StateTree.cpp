@@ -1,8 +1,8 @@
 #include "zipcode/StateTree.h"
 
-#include "app/Globals.h"
-#include "app/Platform.h"
-#include "app/Twips.h"
+#include "platform/ProgramState.h"
+#include "platform/Platform.h"
+#include "platform/Twips.h"
 #include "engine/Error.h"
 #include "resources/Resources.h"
 #include "zipcode/RecordCommands.h"

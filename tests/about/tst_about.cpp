@@ -1,5 +1,5 @@
 #include "about/frmAbout.h"
-#include "app/Settings.h"
+#include "platform/Settings.h"
 #include "resources/Resources.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDb.h"
@@ -97,7 +97,7 @@ void AboutTest::showsNameVersionAndNotice()
 
 void AboutTest::linkOpensTheHomePage_data()
 {
-    QTest::addColumn<QString>("host");    // the setting "WebHost"; empty: absent
+    QTest::addColumn<QString>("host");    // the setting "webHost"; empty: absent
     QTest::addColumn<bool>("keyboard");  // Enter on the focused link instead of a click
     QTest::addColumn<QString>("address");
     QTest::addRow("default host, click") << QString() << false << "https://www.kestrinaccounting.co.th";
@@ -113,7 +113,7 @@ void AboutTest::linkOpensTheHomePage()
     TempSettings settings;
     ScriptedPlatform platform;
     if (!host.isEmpty())
-        SaveSetting(u"WebHost"_qs, host);
+        SaveSetting(u"webHost"_qs, host);
     frmAbout box;
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));

@@ -1,9 +1,10 @@
 // The command line: what it accepts, what the program answers before any
 // window, and the choices that hold for one run only.
 #include "app/CommandLine.h"
-#include "app/Globals.h"
-#include "app/Settings.h"
-#include "app/StartUp.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
+#include "app/Main.h"
+#include "platform/DatabaseFile.h"
 #include "engine/Database.h"
 #include "engine/Statement.h"
 #include "labels/LabelTable.h"
@@ -73,8 +74,6 @@ void CommandLineTest::cleanup()
 {
     delete goMainForm;
     goMainForm = nullptr;
-    ClearSettingsForThisRun();
-    LabelTable::setLanguageForThisRun({});
     m_fixture.reset();
 }
 
@@ -89,11 +88,11 @@ void CommandLineTest::reads_data()
 
     using A = CommandLine::Action;
     QTest::addRow("nothing") << QStringList{} << A::Run << "" << "" << "";
-    QTest::addRow("help") << QStringList{"--help"} << A::ShowHelp << "" << "" << "";
-    QTest::addRow("short help") << QStringList{"-h"} << A::ShowHelp << "" << "" << "";
+    QTest::addRow("help") << QStringList{"--help"} << A::showHelp << "" << "" << "";
+    QTest::addRow("short help") << QStringList{"-h"} << A::showHelp << "" << "" << "";
     QTest::addRow("version") << QStringList{"--version"} << A::ShowVersion << "" << "" << "";
     QTest::addRow("short version") << QStringList{"-v"} << A::ShowVersion << "" << "" << "";
-    QTest::addRow("help wins") << QStringList{"--version", "--help"} << A::ShowHelp << "" << "" << "";
+    QTest::addRow("help wins") << QStringList{"--version", "--help"} << A::showHelp << "" << "" << "";
     QTest::addRow("database") << QStringList{"--database", "%1/other.mdb"} << A::Run << "%1/other.mdb" << ""
                               << "";
     QTest::addRow("database with =") << QStringList{"--database=%1/other.mdb"} << A::Run << "%1/other.mdb" << ""
@@ -222,7 +221,7 @@ void CommandLineTest::runChoicesAreNotKept()
     QVERIFY(goMainForm->close());
 
     // The run's file and language were used, and neither was kept.
-    ClearSettingsForThisRun();
+    clearSettingsForThisRun();
     QCOMPARE(GetSetting(QStringLiteral("DataBaseZ")), m_default);
     QCOMPARE(storedRow(m_other, QStringLiteral("Lang")), QStringLiteral("E"));
 }

@@ -1,6 +1,6 @@
 // Where the program finds its files: the build folder or an installation,
 // and what an installed program does with each user's database.
-#include "app/InstallLayout.h"
+#include "platform/InstallLayout.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,5 +1,5 @@
 // The Qt side of the platform services, as the user meets it.
-#include "app/Platform.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -38,7 +38,7 @@ void TestPlatform::enterGivesTheDefaultAnswer()
         shown = true;
         QTest::keyClick(box, Qt::Key_Return);
     });
-    QCOMPARE(platform().MsgBox(QStringLiteral("Do you want to delete the current record?"), style), answer);
+    QCOMPARE(platform().msgBox(QStringLiteral("Do you want to delete the current record?"), style), answer);
     QVERIFY(shown);
 }
 

@@ -1,5 +1,5 @@
-#include "app/Platform.h"
-#include "app/ShellStart.h"
+#include "platform/Platform.h"
+#include "platform/ShellStart.h"
 #include "support/ScriptedPlatform.h"
 
 #include <QTest>
@@ -54,9 +54,9 @@ void ShellStartTest::failureShowsTheSystemsDescription()
 void ShellStartTest::qtPlatformReportsAMissingProgram()
 {
     QString error;
-    QVERIFY(!platform().StartDetached(QStringLiteral("velmora-no-such-program"), {QStringLiteral("x")}, &error));
+    QVERIFY(!platform().startDetached(QStringLiteral("velmora-no-such-program"), {QStringLiteral("x")}, &error));
     QVERIFY(error.contains(QStringLiteral("velmora-no-such-program")));
-    QVERIFY(platform().StartDetached(QStringLiteral("true"), {QStringLiteral("an argument")}, &error));
+    QVERIFY(platform().startDetached(QStringLiteral("true"), {QStringLiteral("an argument")}, &error));
 }
 
 QTEST_GUILESS_MAIN(ShellStartTest)

@@ -1,7 +1,8 @@
-#include "app/Globals.h"
-#include "app/RepairMessages.h"
-#include "app/Settings.h"
-#include "app/StartUp.h"
+#include "platform/ProgramState.h"
+#include "platform/RepairMessages.h"
+#include "platform/Settings.h"
+#include "app/Main.h"
+#include "platform/DatabaseFile.h"
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
@@ -89,13 +90,11 @@ void StartUpTest::init()
     m_settings = std::make_unique<TempSettings>();
     m_platform = std::make_unique<ScriptedPlatform>();
     m_dir = std::make_unique<QTemporaryDir>();
-    SetProgramFolder(m_dir->path());
+    resetProgramState();
+    setProgramFolder(m_dir->path());
     QDir(m_dir->path()).mkpath(QStringLiteral("DATA"));
     m_default = m_dir->path() + QStringLiteral("/DATA/Velmora.mdb");
     frmMain::setChildFactory([] { return new FakeChild; });
-    goDatabase.reset();
-    gcDatabasePath.clear();
-    gcPassword.clear();
 }
 
 void StartUpTest::cleanup()
@@ -106,11 +105,8 @@ void StartUpTest::cleanup()
         QVERIFY2(gcPassword.isEmpty() || !prompt.contains(gcPassword), qPrintable(prompt));
     }
     delete goMainForm;
-    goMainForm = nullptr;
-    goDatabase.reset();
-    giToolbarCount = 0;
     frmMain::setChildFactory({});
-    SetProgramFolder({});
+    resetProgramState();
     m_platform.reset();
     m_settings.reset();
     m_dir.reset();
@@ -145,7 +141,7 @@ void StartUpTest::resolvesDatabasePath()
     if (setting != QLatin1String("-"))
         SaveSetting(QStringLiteral("DataBaseZ"), setting.contains(QLatin1String("%1")) ? setting.arg(root) : setting);
     if (blanksAroundFolder)
-        SetProgramFolder(QStringLiteral("  ") + root + QStringLiteral(" "));
+        setProgramFolder(QStringLiteral("  ") + root + QStringLiteral(" "));
 
     QVERIFY(Main());
     QVERIFY(m_platform->messages.isEmpty());

@@ -1,6 +1,6 @@
 // Which notice a failure of the database file gets: one label per class of
 // failure, each with a text in both languages.
-#include "app/StorageNotice.h"
+#include "platform/StorageNotice.h"
 #include "engine/Error.h"
 #include "support/TestDb.h"
 

@@ -1,5 +1,5 @@
 // The user's own copy of the shipped database.
-#include "app/UserDatabase.h"
+#include "platform/UserDatabase.h"
 
 #include <QDir>
 #include <QFile>

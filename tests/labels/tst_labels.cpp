@@ -1,8 +1,8 @@
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "engine/Schema.h"
 #include "engine/Statement.h"
 #include "labels/LabelTable.h"
-#include "labels/ShippedLabels.h"
+#include "resources/ShippedLabels.h"
 #include "mainwindow/FrameFixture.h"
 #include "mainwindow/frmMain.h"
 
@@ -35,6 +35,9 @@ class LabelsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void getWord_data();
     void getWord();
     void openFormLabelFile_data();
@@ -99,7 +102,7 @@ void LabelsTest::openFormLabelFile()
     QFETCH(bool, english);
     FrameFixture f(language, sampleLabels(), QStringLiteral("Garuda"), 8.25);
     if (!folder.isEmpty())
-        SetProgramFolder(folder.arg(f.dir.path()));
+        setProgramFolder(folder.arg(f.dir.path()));
     frmMain frame;
     frame.OpenFormLabelFile();
 

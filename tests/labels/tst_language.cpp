@@ -1,5 +1,5 @@
 // The language and font commands of the frame, with the real postal-code window.
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "engine/Database.h"
 #include "engine/Statement.h"
 #include "mainwindow/FrameFixture.h"
@@ -82,7 +82,8 @@ struct LanguageFixture {
 
     explicit LanguageFixture(const QString &language, const QString &face = u"Loma"_qs, double size = 10)
     {
-        SetProgramFolder(dir.path());
+        resetProgramState();
+        setProgramFolder(dir.path());
         QDir(dir.path()).mkpath(u"DATA"_qs);
         dbPath = makeDatabase(dir.path() + u"/DATA/Velmora.mdb"_qs, thaiRows(), englishRows(), language,
                               allLabels(), face, size);
@@ -94,11 +95,8 @@ struct LanguageFixture {
     ~LanguageFixture()
     {
         frame.reset();
-        goMainForm = nullptr;
         frmMain::setChildFactory({});
-        goDatabase.reset();
-        giToolbarCount = 0;
-        SetProgramFolder({});
+        resetProgramState();
     }
 
     /// Starts the frame as Main does (the database must be open).
@@ -254,6 +252,9 @@ class LanguageTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void languageCommand_data();
     void languageCommand();
     void sameLanguageReloadsTheWindow();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "engine/Error.h"
 #include "mainwindow/RecordChild.h"
 #include "mainwindow/frmMain.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "engine/Database.h"
 #include "mainwindow/FakeChild.h"
 #include "mainwindow/frmMain.h"
@@ -40,25 +40,21 @@ struct FrameFixture {
     explicit FrameFixture(const QString &language = QStringLiteral("E"), const QList<LabelRow> &labels = frameLabels(),
                           const QString &fontFace = QStringLiteral("Loma"), double fontSize = 10)
     {
-        SetProgramFolder(dir.path());
+        resetProgramState();
+        setProgramFolder(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("DATA"));
         dbPath = makeDatabase(dir.path() + QStringLiteral("/DATA/Velmora.mdb"), {}, {}, language, labels, fontFace,
                               fontSize);
         goDatabase = engine::Database::open(dbPath, password());
         gcDatabasePath = dbPath;
-        gcLanguage.clear();
-        giToolbarCount = 0;
         frmMain::setChildFactory({});
     }
 
     ~FrameFixture()
     {
         frame.reset();
-        goMainForm = nullptr;
         frmMain::setChildFactory({});
-        goDatabase.reset();
-        giToolbarCount = 0;
-        SetProgramFolder({});
+        resetProgramState();
     }
 
     /// Makes the frame's child factory hand out FakeChild windows.

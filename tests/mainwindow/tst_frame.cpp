@@ -1,6 +1,6 @@
-#include "app/Globals.h"
-#include "app/Settings.h"
-#include "app/Twips.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
+#include "platform/Twips.h"
 #include "mainwindow/FakeChild.h"
 #include "mainwindow/FrameFixture.h"
 #include "mainwindow/frmMain.h"
@@ -87,6 +87,9 @@ class FrameTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void placementAtLoad_data();
     void placementAtLoad();
     void placementMovedOntoAScreen_data();
@@ -471,7 +474,7 @@ void FrameTest::bannerClickOpensDownloadPage()
     QFETCH(QString, address);
     FrameFixture f;
     if (!host.isEmpty())
-        SaveSetting(QStringLiteral("WebHost"), host);
+        SaveSetting(QStringLiteral("webHost"), host);
     frmMain &frame = f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     auto *picture1 = frame.findChild<BannerPicture *>(QStringLiteral("Picture1"));

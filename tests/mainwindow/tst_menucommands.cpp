@@ -1,9 +1,9 @@
 // Help, the about command and the Record menu's shortcuts inside text fields.
 #include "about/frmAbout.h"
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "mainwindow/FakeChild.h"
 #include "mainwindow/FrameFixture.h"
-#include "mainwindow/HelpViewer.h"
+#include "platform/HelpViewer.h"
 #include "mainwindow/frmMain.h"
 
 #include <QAction>
@@ -84,6 +84,9 @@ class MenuCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void helpOpensTheFileOfTheLanguage_data();
     void helpOpensTheFileOfTheLanguage();
     void helpViewerShowsTheFile();
@@ -115,7 +118,7 @@ void MenuCommandsTest::helpOpensTheFileOfTheLanguage()
     FrameFixture f(stored);
     f.useFakeChildren();
     // A program folder with blanks around it is trimmed.
-    SetProgramFolder(u"  "_qs + f.dir.path() + u" "_qs);
+    setProgramFolder(u"  "_qs + f.dir.path() + u" "_qs);
     frmMain &frame = f.show();
     if (!command.isEmpty()) {
         action(frame, qPrintable(command))->trigger();

@@ -2,8 +2,10 @@
 // the fields, searched for and looked up; rows holding NULL or bytes that are
 // no UTF-8; settings naming unusable places. Nothing may crash, be cut or be lost.
 #include "ZipFixture.h"
-#include "app/Settings.h"
-#include "app/StartUp.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
+#include "app/Main.h"
+#include "platform/DatabaseFile.h"
 #include "engine/Statement.h"
 #include "mainwindow/FakeChild.h"
 #include "mainwindow/FrameFixture.h"
@@ -98,6 +100,9 @@ QString rawRow(const QString &path, qint64 rowid)
 class TestBadInput : public QObject {
     Q_OBJECT
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void oddValuesRoundTrip_data();
     void oddValuesRoundTrip();
     void typingStopsAtTheLimit();
@@ -355,13 +360,11 @@ void TestBadInput::unusableDatabaseSetting()
     TempSettings settings;
     ScriptedPlatform platform;
     QTemporaryDir dir;
-    SetProgramFolder(dir.path());
+    setProgramFolder(dir.path());
     QDir(dir.path()).mkpath(u"DATA"_qs);
     const QString fallback = dir.path() + u"/DATA/Velmora.mdb"_qs;
     makeDatabase(fallback, {}, {}, u"E"_qs, frameLabels());
     frmMain::setChildFactory([] { return new FakeChild; });
-    goDatabase.reset();
-    gcDatabasePath.clear();
 
     QString setting;
     const QString locked = dir.path() + u"/locked"_qs;
@@ -373,7 +376,6 @@ void TestBadInput::unusableDatabaseSetting()
         if (::geteuid() == 0) {
             QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             frmMain::setChildFactory({});
-            SetProgramFolder({});
             QSKIP("running as root: folder permissions are not checked");
         }
     } else {
@@ -393,11 +395,7 @@ void TestBadInput::unusableDatabaseSetting()
     QVERIFY(!QDir(dir.path() + u"/no"_qs).exists());
 
     delete goMainForm;
-    goMainForm = nullptr;
-    goDatabase.reset();
-    giToolbarCount = 0;
     frmMain::setChildFactory({});
-    SetProgramFolder({});
 }
 
 QTEST_MAIN(TestBadInput)

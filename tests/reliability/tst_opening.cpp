@@ -2,8 +2,8 @@
 // it opens it, which way the start-up goes from there, and what is left of the
 // file afterwards. Only a journal roll-back or a repair (with the original kept)
 // may change a file; a wrong password never starts a repair.
-#include "app/Globals.h"
-#include "app/StartUp.h"
+#include "platform/ProgramState.h"
+#include "platform/DatabaseFile.h"
 #include "engine/Database.h"
 #include "engine/Schema.h"
 #include "engine/Error.h"
@@ -117,6 +117,9 @@ class TstOpening : public QObject {
     }
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
@@ -179,8 +182,8 @@ private slots:
         const QByteArray journalBefore = contents(journal);
         TempSettings settings;
         ScriptedPlatform platform;
-        SetProgramFolder(work.path());
-        makeDatabase(DefaultDatabasePath(), {}, rows(3));
+        setProgramFolder(work.path());
+        makeDatabase(defaultDatabasePath(), {}, rows(3));
         gcDatabasePath = path;
         gcPassword = pw;
         const bool opened = OpenDatabaseFile();
@@ -199,7 +202,7 @@ private slots:
             QCOMPARE(prompts.size(), 1);
             QVERIFY2(prompts[0].startsWith(QStringLiteral("Unexpected Error: ")) && prompts[0].contains(QStringLiteral("\rDefault Database is opened (")),
                      qPrintable(prompts[0]));
-            QCOMPARE(goDatabase->path(), DefaultDatabasePath());
+            QCOMPARE(goDatabase->path(), defaultDatabasePath());
         } else if (way == QLatin1String("repaired")) {
             QVERIFY2(opened, qPrintable(prompts.join(u'|')));
             QCOMPARE(prompts.size(), 2);
@@ -289,9 +292,6 @@ private slots:
             QCOMPARE(contents(path), before);
             QCOMPARE(contents(journal), journalBefore); // a journal is left for the right password
         }
-        SetProgramFolder({});
-        gcDatabasePath.clear();
-        gcPassword.clear();
     }
 };
 

@@ -3,9 +3,10 @@
 // it opens for browsing, every write is refused with 3027 and a clear
 // description, and the start-up says once, in the current language, that
 // changes cannot be saved.
-#include "app/Globals.h"
-#include "app/Settings.h"
-#include "app/StartUp.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
+#include "app/Main.h"
+#include "platform/DatabaseFile.h"
 #include "engine/Database.h"
 #include "engine/Error.h"
 #include "engine/Recordset.h"
@@ -57,6 +58,9 @@ class TstReadOnly : public QObject {
     QString m_thai;    // thai/Velmora.mdb, language "O"
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void initTestCase()
     {
         QVERIFY(m_mountPoint.isValid());
@@ -132,7 +136,7 @@ private slots:
         QFETCH(bool, english);
         TempSettings settings;
         ScriptedPlatform platform;
-        SetProgramFolder(m_mountPoint.path());
+        setProgramFolder(m_mountPoint.path());
         SaveSetting(QStringLiteral("DataBaseZ"), english ? m_english : m_thai);
         frmMain::setChildFactory([] { return new FrmZipCode; });
 
@@ -162,10 +166,8 @@ private slots:
 
         QVERIFY(goMainForm->close());
         delete goMainForm;
-        goMainForm = nullptr;
-        goDatabase.reset();
         frmMain::setChildFactory({});
-        SetProgramFolder({});
+        resetProgramState();
         QCOMPARE(platform.prompts().size(), 1);
     }
 };

@@ -1,8 +1,9 @@
 // What the file, its journal and its side files give away, and that the
 // password shows up in no message, no error text and no settings file.
-#include "app/Globals.h"
-#include "app/Settings.h"
-#include "app/StartUp.h"
+#include "platform/ProgramState.h"
+#include "platform/Settings.h"
+#include "app/Main.h"
+#include "platform/DatabaseFile.h"
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
@@ -77,6 +78,9 @@ class TstSecurity : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every case starts and ends with the program-wide state of a fresh start.
+    void init() { resetProgramState(); }
+    void cleanup() { resetProgramState(); }
     void fileAndJournalGiveNothingAway()
     {
         QTemporaryDir dir;
@@ -225,10 +229,10 @@ private slots:
         TempSettings settings;
         ScriptedPlatform platform;
         QTemporaryDir dir;
-        SetProgramFolder(dir.path());
+        setProgramFolder(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("DATA"));
         frmMain::setChildFactory([] { return new FakeChild; });
-        const QString path = DefaultDatabasePath();
+        const QString path = defaultDatabasePath();
         if (kind != QLatin1String("missing")) {
             QList<ZipRow> rows;
             for (int i = 0; i < 200; ++i)
@@ -261,10 +265,8 @@ private slots:
         if (started)
             QVERIFY(goMainForm->close()); // saves the settings on the way out
         delete goMainForm;
-        goMainForm = nullptr;
-        goDatabase.reset();
         frmMain::setChildFactory({});
-        SetProgramFolder({});
+        resetProgramState();
 
         QVERIFY(!platform.prompts().isEmpty() || kind == QLatin1String("healthy"));
         for (const QString &prompt : platform.prompts())

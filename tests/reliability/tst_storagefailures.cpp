@@ -3,7 +3,7 @@
 // be removed: a file is mounted over its name; root only, skipped otherwise).
 // Each comes out as its own error number with a description that names the
 // file, and has a notice of its own in both languages.
-#include "app/StorageNotice.h"
+#include "platform/StorageNotice.h"
 #include "engine/Database.h"
 #include "engine/Error.h"
 #include "engine/Recordset.h"

@@ -16,7 +16,7 @@ ScriptedPlatform::~ScriptedPlatform()
     setPlatform(nullptr);
 }
 
-int ScriptedPlatform::MsgBox(const QString &prompt, int style, const QString &title)
+int ScriptedPlatform::msgBox(const QString &prompt, int style, const QString &title)
 {
     messages.append({prompt, style, title});
     if (!answers.isEmpty())
@@ -24,7 +24,7 @@ int ScriptedPlatform::MsgBox(const QString &prompt, int style, const QString &ti
     return (style & 0x0F) == MsgStyle::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
 }
 
-bool ScriptedPlatform::ChooseFont(QFont &font, QWidget *)
+bool ScriptedPlatform::chooseFont(QFont &font, QWidget *)
 {
     fontDialogStarts.append(font);
     if (fontChoices.isEmpty())
@@ -33,7 +33,7 @@ bool ScriptedPlatform::ChooseFont(QFont &font, QWidget *)
     return true;
 }
 
-bool ScriptedPlatform::StartDetached(const QString &program, const QStringList &arguments, QString *error)
+bool ScriptedPlatform::startDetached(const QString &program, const QStringList &arguments, QString *error)
 {
     started.append({program, arguments});
     if (!startSucceeds && error)
@@ -41,7 +41,7 @@ bool ScriptedPlatform::StartDetached(const QString &program, const QStringList &
     return startSucceeds;
 }
 
-void ScriptedPlatform::ShowHelp(const QString &file, QWidget *)
+void ScriptedPlatform::showHelp(const QString &file, QWidget *)
 {
     helpShown.append(file);
 }
@@ -51,7 +51,7 @@ void ScriptedPlatform::Beep()
     ++beeps;
 }
 
-void ScriptedPlatform::SetBusyPointer(bool busy)
+void ScriptedPlatform::setBusyPointer(bool busy)
 {
     pointer.append(busy);
 }

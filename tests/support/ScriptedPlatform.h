@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Platform.h"
+#include "platform/Platform.h"
 
 #include <QFont>
 #include <QList>
@@ -25,9 +25,9 @@ public:
     ~ScriptedPlatform() override;
 
     // Scripting.
-    QQueue<int> answers;            ///< next MsgBox answers; when empty, Yes for questions, Ok otherwise
+    QQueue<int> answers;            ///< next msgBox answers; when empty, Yes for questions, Ok otherwise
     QQueue<QFont> fontChoices;      ///< next font dialog OK choices; when empty the dialog is cancelled
-    bool startSucceeds = true;      ///< whether StartDetached succeeds
+    bool startSucceeds = true;      ///< whether startDetached succeeds
     QString startError = QStringLiteral("No such file or directory");
 
     // Records.
@@ -36,14 +36,14 @@ public:
     QList<QPair<QString, QStringList>> started;
     QStringList helpShown;
     int beeps = 0;
-    QList<bool> pointer;            ///< every SetBusyPointer call, in order
+    QList<bool> pointer;            ///< every setBusyPointer call, in order
 
-    int MsgBox(const QString &prompt, int style, const QString &title) override;
-    bool ChooseFont(QFont &font, QWidget *parent) override;
-    bool StartDetached(const QString &program, const QStringList &arguments, QString *error) override;
-    void ShowHelp(const QString &file, QWidget *owner) override;
+    int msgBox(const QString &prompt, int style, const QString &title) override;
+    bool chooseFont(QFont &font, QWidget *parent) override;
+    bool startDetached(const QString &program, const QStringList &arguments, QString *error) override;
+    void showHelp(const QString &file, QWidget *owner) override;
     void Beep() override;
-    void SetBusyPointer(bool busy) override;
+    void setBusyPointer(bool busy) override;
 
     /// The prompts shown so far, in order.
     QStringList prompts() const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "engine/Database.h"
 #include "mainwindow/frmMain.h"
 #include "support/ScriptedPlatform.h"
@@ -158,25 +158,21 @@ struct ZipFixture {
     ZipFixture(const QList<ZipRow> &thai, const QList<ZipRow> &english, const QString &language = QStringLiteral("E"),
                const QString &fontFace = QStringLiteral("Loma"), double fontSize = 10)
     {
-        SetProgramFolder(dir.path());
+        resetProgramState();
+        setProgramFolder(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("DATA"));
         dbPath = makeDatabase(dir.path() + QStringLiteral("/DATA/Velmora.mdb"), thai, english, language,
                               zipLabels(), fontFace, fontSize);
         goDatabase = engine::Database::open(dbPath, password());
         gcDatabasePath = dbPath;
         gcPassword = password();
-        gcLanguage.clear();
-        giToolbarCount = 0;
     }
 
     ~ZipFixture()
     {
         frame.reset();
-        goMainForm = nullptr;
         frmMain::setChildFactory({});
-        goDatabase.reset();
-        giToolbarCount = 0;
-        SetProgramFolder({});
+        resetProgramState();
     }
 
     /// Shows the frame, which opens the postal-code window; returns that window.

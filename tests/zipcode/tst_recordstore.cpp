@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "platform/ProgramState.h"
 #include "engine/DataControl.h"
 #include "engine/Database.h"
 #include "support/TestDb.h"
@@ -45,6 +45,7 @@ private:
 
 void TestRecordStore::init()
 {
+    resetProgramState();
     const QList<ZipRow> thai = {
         {u"50000"_qs, u"เมืองเชียงใหม่"_qs, u"เชียงใหม่"_qs, u"ไปรษณีย์เชียงใหม่"_qs, {}},
         {u"10100"_qs, u"สัมพันธวงศ์"_qs, u"กรุงเทพมหานคร"_qs, {}, {}},
@@ -64,7 +65,7 @@ void TestRecordStore::init()
 
 void TestRecordStore::cleanup()
 {
-    goDatabase.reset();
+    resetProgramState();
     QFile::remove(m_dir.filePath(u"store.mdb"_qs));
 }
 

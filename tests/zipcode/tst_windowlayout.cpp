@@ -2,7 +2,7 @@
 // smallest it keeps the design's places, room beyond goes to the tree, the
 // list and the Note, and a larger font grows the rows so nothing is cut.
 #include "ZipFixture.h"
-#include "app/Twips.h"
+#include "platform/Twips.h"
 #include "zipcode/PlaceFinder.h"
 #include "zipcode/StateTree.h"
 

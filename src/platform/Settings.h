@@ -13,6 +13,6 @@ void SaveSetting(const QString &key, const QString &value);
 
 /// Gives `key` the value `value` for the rest of this run (the command line's
 /// choices): GetSetting returns it, and nothing of it is ever stored.
-void SetSettingForThisRun(const QString &key, const QString &value);
+void setSettingForThisRun(const QString &key, const QString &value);
 /// Ends every value set for this run; the stored settings apply again.
-void ClearSettingsForThisRun();
+void clearSettingsForThisRun();

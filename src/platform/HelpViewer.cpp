@@ -1,4 +1,4 @@
-#include "mainwindow/HelpViewer.h"
+#include "platform/HelpViewer.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>

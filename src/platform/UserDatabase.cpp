@@ -1,4 +1,4 @@
-#include "app/UserDatabase.h"
+#include "platform/UserDatabase.h"
 
 #include <QDir>
 #include <QFile>

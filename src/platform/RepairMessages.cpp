@@ -1,11 +1,11 @@
-#include "app/RepairMessages.h"
+#include "platform/RepairMessages.h"
 
 #include "engine/Database.h"
 #include "engine/Error.h"
 #include "engine/Salvage.h"
 #include "engine/Schema.h"
-#include "labels/LabelTable.h"
-#include "labels/ShippedLabels.h"
+#include "engine/TableRecordset.h"
+#include "resources/ShippedLabels.h"
 
 #include <utility>
 
@@ -28,12 +28,16 @@ RepairMessages::RepairMessages(engine::Database *db)
     if (!db)
         return;
     try {
-        LabelTable labels(*db);
-        const QString language = labels.language();
+        // The copy's label table in its stored language ("E" when the row is missing or empty).
+        engine::TableRecordset labels(*db, QStringLiteral("FormLabel"));
+        labels.setIndex(QStringLiteral("ID"));
+        const std::optional<QVariant> language = labels.lookup(QStringLiteral("Lang"), QStringLiteral("English"));
+        const bool english = !language || language->toString().isEmpty() || language->toString() == QLatin1String("E");
         for (const QString &key : repairKeys()) {
-            const QString text = labels.word(key, language);
-            if (!text.trimmed().isEmpty())
-                m_words.insert(key, text);
+            const std::optional<QVariant> text =
+                labels.lookup(key, english ? QStringLiteral("English") : QStringLiteral("Other"));
+            if (text && !text->toString().trimmed().isEmpty())
+                m_words.insert(key, text->toString());
         }
     } catch (const engine::Error &) {
         m_words.clear(); // the label table is what the damage took

@@ -35,23 +35,23 @@ public:
 
     /// Shows a message box; `style` is a sum of MsgStyle values. An empty title
     /// means the program's own title. Returns a MsgAnswer.
-    virtual int MsgBox(const QString &prompt, int style = MsgStyle::OkOnly, const QString &title = {}) = 0;
+    virtual int msgBox(const QString &prompt, int style = MsgStyle::OkOnly, const QString &title = {}) = 0;
 
     /// Shows the font dialog starting at `font`. On OK returns true and sets `font`
     /// to the choice; on Cancel returns false and leaves it alone.
-    virtual bool ChooseFont(QFont &font, QWidget *parent) = 0;
+    virtual bool chooseFont(QFont &font, QWidget *parent) = 0;
 
     /// Starts `program` with `arguments` detached, no shell in between.
     /// Returns false and sets `error` to the system's description when it cannot start.
-    virtual bool StartDetached(const QString &program, const QStringList &arguments, QString *error) = 0;
+    virtual bool startDetached(const QString &program, const QStringList &arguments, QString *error) = 0;
 
     /// Opens the help file `file` at its contents page in the help viewer owned by `owner`.
-    virtual void ShowHelp(const QString &file, QWidget *owner) = 0;
+    virtual void showHelp(const QString &file, QWidget *owner) = 0;
 
     virtual void Beep() = 0;
 
     /// The screen's pointer: true shows the busy pointer, false the default one.
-    virtual void SetBusyPointer(bool busy) = 0;
+    virtual void setBusyPointer(bool busy) = 0;
 };
 
 /// The platform services in use (the Qt ones unless a test installed its own).

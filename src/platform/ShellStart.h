@@ -8,5 +8,5 @@
 /// below it, with the exclamation icon and the title "Error".
 void ShellStart(const QString &target, const QString &failureText = {});
 
-/// The maker's web host, e.g. "https://www.kestrinaccounting.co.th" (setting "WebHost").
-QString WebHost();
+/// The maker's web host, e.g. "https://www.kestrinaccounting.co.th" (setting "webHost").
+QString webHost();

@@ -1,4 +1,4 @@
-#include "app/StorageNotice.h"
+#include "platform/StorageNotice.h"
 
 #include "engine/Error.h"
 

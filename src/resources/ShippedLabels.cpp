@@ -1,4 +1,4 @@
-#include "labels/ShippedLabels.h"
+#include "resources/ShippedLabels.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "platform/Settings.h"
 
 #include <QHash>
 #include <QSettings>
@@ -38,12 +38,12 @@ void SaveSetting(const QString &key, const QString &value)
     settings.setValue(key, value);
 }
 
-void SetSettingForThisRun(const QString &key, const QString &value)
+void setSettingForThisRun(const QString &key, const QString &value)
 {
     thisRunOnly().insert(key, value);
 }
 
-void ClearSettingsForThisRun()
+void clearSettingsForThisRun()
 {
     thisRunOnly().clear();
 }

@@ -1,16 +1,15 @@
-#include "app/StartUp.h"
+#include "platform/DatabaseFile.h"
 
-#include "app/Globals.h"
-#include "app/InstallLayout.h"
-#include "app/Platform.h"
-#include "app/RepairMessages.h"
-#include "app/Settings.h"
-#include "app/StorageNotice.h"
-#include "app/UserDatabase.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
 #include "engine/Salvage.h"
-#include "mainwindow/frmMain.h"
+#include "platform/InstallLayout.h"
+#include "platform/Platform.h"
+#include "platform/ProgramState.h"
+#include "platform/RepairMessages.h"
+#include "platform/Settings.h"
+#include "platform/StorageNotice.h"
+#include "platform/UserDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,20 +18,18 @@
 
 #include <memory>
 
-namespace {
-
-/// A file is there when the path names something other than a folder; hidden
-/// files count like any other.
-bool fileExists(const QString &path)
+bool databaseFileExists(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() && !info.isDir();
 }
 
+namespace {
+
 /// A file that nothing authenticates under the password may just as well be
 /// damaged: ER49 says so, in the built-in English since nothing of the file
 /// can be read. Any other failure: the engine's description.
-QString failureText(const engine::Error &error)
+QString openFailureText(const engine::Error &error)
 {
     if (error.number() == engine::ErrNotValidPassword)
         return RepairMessages(nullptr).word(QStringLiteral("ER49"));
@@ -41,7 +38,7 @@ QString failureText(const engine::Error &error)
 
 void showUnexpected(const QString &description)
 {
-    platform().MsgBox(QStringLiteral("Unexpected Error: ") + description);
+    platform().msgBox(QStringLiteral("Unexpected Error: ") + description);
 }
 
 /// The check of a large file that changed since its last check reads it all:
@@ -78,9 +75,9 @@ private:
 
 } // namespace
 
-QString DefaultDatabasePath()
+QString defaultDatabasePath()
 {
-    const QString shipped = ProgramFolder() + QStringLiteral("/DATA/Velmora.mdb");
+    const QString shipped = programFolder() + QStringLiteral("/DATA/Velmora.mdb");
     if (!InstallLayout::current().installed())
         return shipped;
     // Nobody may write the installed file: each user opens their own copy.
@@ -91,13 +88,13 @@ QString DefaultDatabasePath()
     return copy;
 }
 
-void RememberCheckedDatabase()
+void rememberCheckedDatabase()
 {
     if (goDatabase && goDatabase->isOpen())
         SaveSetting(QStringLiteral("CheckedDatabase"), goDatabase->checkedStamp());
 }
 
-bool RepairDatabaseFile()
+bool repairDatabaseFile()
 {
     engine::Repair repair(gcDatabasePath, gcPassword);
     std::unique_ptr<RepairMessages> messages;
@@ -109,11 +106,11 @@ bool RepairDatabaseFile()
     if (!RepairMessages::neededTablesLost(repair.report()).isEmpty()) {
         // Running without one of them would show blank menus or an empty
         // directory as if all were well: the damaged file stays as it is.
-        platform().MsgBox(messages->neededTablesLost(repair.report(), gcDatabasePath), MsgStyle::Critical);
+        platform().msgBox(messages->neededTablesLost(repair.report(), gcDatabasePath), MsgStyle::Critical);
         return false;
     }
     const engine::RepairReport report = repair.commit();
-    platform().MsgBox(messages->finished(report));
+    platform().msgBox(messages->finished(report));
     return true;
 }
 
@@ -129,25 +126,25 @@ bool OpenDatabaseFile()
             CheckProgress progress(gcDatabasePath);
             check.checking = [&progress] { progress.step(); };
             goDatabase = engine::Database::open(gcDatabasePath, gcPassword, check);
-            RememberCheckedDatabase();
+            rememberCheckedDatabase();
             return true;
         } catch (const engine::Error &error) {
             if (error.number() == engine::ErrFileNotFound && !defaultTried) {
                 defaultTried = true;
-                platform().MsgBox(QStringLiteral("Unexpected Error: ") + error.description() + QLatin1Char('\r')
-                                  + QStringLiteral("Default Database is opened (") + DefaultDatabasePath()
+                platform().msgBox(QStringLiteral("Unexpected Error: ") + error.description() + QLatin1Char('\r')
+                                  + QStringLiteral("Default Database is opened (") + defaultDatabasePath()
                                   + QLatin1Char(')'));
-                gcDatabasePath = DefaultDatabasePath();
+                gcDatabasePath = defaultDatabasePath();
                 continue;
             }
             if (error.number() == engine::ErrDatabaseDamaged && !repairTried) {
                 repairTried = true;
-                platform().MsgBox(QStringLiteral("Database is corrupt. Attempting repair..."));
+                platform().msgBox(QStringLiteral("Database is corrupt. Attempting repair..."));
                 try {
-                    if (!RepairDatabaseFile())
+                    if (!repairDatabaseFile())
                         return false;
                 } catch (const engine::Error &repairError) {
-                    showUnexpected(failureText(repairError));
+                    showUnexpected(openFailureText(repairError));
                     return false;
                 } catch (const std::exception &repairError) {
                     showUnexpected(QString::fromStdString(repairError.what()));
@@ -155,34 +152,11 @@ bool OpenDatabaseFile()
                 }
                 continue;
             }
-            showUnexpected(failureText(error));
+            showUnexpected(openFailureText(error));
             return false;
         } catch (const std::exception &error) {
             showUnexpected(QString::fromStdString(error.what()));
             return false;
         }
     }
-}
-
-bool Main()
-{
-    gcDatabasePath = GetSetting(QStringLiteral("DataBaseZ"));
-    if (gcDatabasePath.isEmpty())
-        gcDatabasePath = DefaultDatabasePath();
-    if (!fileExists(gcDatabasePath))
-        gcDatabasePath = DefaultDatabasePath();
-    gcPassword = GetSetting(QStringLiteral("DatabasePassword"), QString::fromUtf8(engine::kDefaultPasswordUtf8));
-
-    if (!OpenDatabaseFile())
-        return false;
-
-    goMainForm = new frmMain;
-    giToolbarCount = 0;
-    goMainForm->show();
-    // Labels are read once the frame has loaded its label table.
-    if (goDatabase->readOnly())
-        platform().MsgBox(storageNoticeText(goMainForm->GetWord(QString::fromLatin1(kReadOnlyNoticeLabel)),
-                                            goDatabase->readOnlyReason()),
-                          MsgStyle::OkOnly | MsgStyle::Exclamation);
-    return true;
 }

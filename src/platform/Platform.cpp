@@ -1,0 +1,25 @@
+#include "platform/Platform.h"
+
+#include "platform/QtPlatform.h"
+
+namespace {
+
+QtPlatform &qtPlatform()
+{
+    static QtPlatform services;
+    return services;
+}
+
+Platform *g_installed = nullptr;
+
+} // namespace
+
+Platform &platform()
+{
+    return g_installed ? *g_installed : qtPlatform();
+}
+
+void setPlatform(Platform *services)
+{
+    g_installed = services;
+}

@@ -1,0 +1,21 @@
+#include "platform/ShellStart.h"
+
+#include "platform/Platform.h"
+#include "platform/Settings.h"
+
+void ShellStart(const QString &target, const QString &failureText)
+{
+    // The address goes over as one argument, with no shell in between, so
+    // blanks and shell characters in it stay part of the address.
+    QString error;
+    if (!platform().startDetached(QStringLiteral("xdg-open"), {target}, &error)) {
+        const QString said = failureText.trimmed();
+        platform().msgBox(said.isEmpty() ? error : said + QLatin1Char('\r') + error, MsgStyle::Exclamation,
+                          QStringLiteral("Error"));
+    }
+}
+
+QString webHost()
+{
+    return GetSetting(QStringLiteral("webHost"), QStringLiteral("https://www.kestrinaccounting.co.th"));
+}
