@@ -343,6 +343,18 @@ void TestRecordset::findAppendedRows()
     QCOMPARE(po(*rs), QStringLiteral("PO1"));
     rs->FindFirst(Criteria().eq("Postoffice", "new 10200"));
     QCOMPARE(po(*rs), QStringLiteral("new 10200"));
+
+    // Many appended matches whose codes sort the other way round: the first
+    // in the cursor is the first added, whatever the code order says.
+    for (int i = 20; i >= 1; --i) {
+        rs->AddNew();
+        rs->setField("ZipCode", QStringLiteral("Z%1").arg(i, 2, 10, QLatin1Char('0')));
+        rs->setField("City", QStringLiteral("Appended"));
+        rs->Update();
+    }
+    rs->MoveFirst();
+    rs->FindFirst(Criteria().eq("City", "appended"));
+    QCOMPARE(rs->field("ZipCode").toString(), QStringLiteral("Z20"));
 }
 
 void TestRecordset::findInLargeCursor()
