@@ -53,11 +53,16 @@ struct OtherClient {
     PGconn *conn;
 };
 
-// Ends every session of the program on the database of `address` but ours.
+// The name the sessions a test ends go by: other tests' copies, which may
+// run meanwhile, are left alone.
+const QString kDropped = QStringLiteral("velmora_dropped");
+
+// Ends every session named kDropped.
 void dropSessions(const QString &address)
 {
     testsupport::serverExecute(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                              "WHERE application_name = 'Velmora' AND pid <> pg_backend_pid()"),
+                                              "WHERE application_name = '%1'")
+                                   .arg(kDropped),
                                address);
 }
 
@@ -156,6 +161,21 @@ private slots:
         QVERIFY(description.contains(QLatin1String("ZipCodeE")));
     }
 
+    // A correction open in the window holds a record lock, never a
+    // transaction: the session waits idle while the user types.
+    void noTransactionWhileEditing()
+    {
+        // A name of its own: other tests' copies may be saving meanwhile.
+        auto db = Database::open(m_address + QStringLiteral("&application_name=velmora_typing"), QString());
+        auto rs = openCodes(*db);
+        rs->Edit();
+        rs->setField(QStringLiteral("Note"), QStringLiteral("typing"));
+        const QString states = testsupport::serverValue(QStringLiteral(
+            "SELECT string_agg(state, ',') FROM pg_stat_activity WHERE application_name = 'velmora_typing'"));
+        QVERIFY2(!states.isEmpty() && !states.contains(QLatin1String("transaction")), qPrintable(states));
+        rs->CancelUpdate();
+    }
+
     // A save stopped by the statement time-out (another client holds the
     // table) fails with 3218 and the server's words, and leaves the
     // correction open; once the table is free the same correction is saved.
@@ -185,7 +205,7 @@ private slots:
     // with its lock taken again.
     void lostSession()
     {
-        auto db = Database::open(m_address, QString());
+        auto db = Database::open(m_address + QStringLiteral("&application_name=") + kDropped, QString());
         auto rs = openCodes(*db);
         rs->Edit();
         rs->setField(QStringLiteral("Postoffice"), QStringLiteral("kept"));
@@ -205,7 +225,7 @@ private slots:
     // refused with 3260 and the correction stays open until it is free.
     void lockTakenWhileSessionWasGone()
     {
-        auto db = Database::open(m_address, QString());
+        auto db = Database::open(m_address + QStringLiteral("&application_name=") + kDropped, QString());
         auto rs = openCodes(*db);
         rs->Edit();
         rs->setField(QStringLiteral("Postoffice"), QStringLiteral("second"));
