@@ -16,9 +16,9 @@ FOLDER="${1:-/tmp/velmora-bench}"
 BUILD="$ROOT/build-release"
 JOBS="${BENCH_JOBS:-2}"
 
-if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release
-fi
+# Configured every time: a build folder made before a benchmark was added would
+# not know its target.
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
 # Only what the benchmarks run: the program, the tools and bench/.
 cmake --build "$BUILD" -j "$JOBS" --target velmora velmora-data velmora-genbig \
     bench_engine bench_zipcode bench_startup startup_reference bench_places \

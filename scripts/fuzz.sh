@@ -29,8 +29,10 @@ for t in "${TARGETS[@]}"; do
         find "$ROOT/tests/data/fuzz/$t" -type f -exec cp -n {} "$corpus/" \;
     fi
     echo "== fuzz_$t for ${SECONDS_EACH}s"
+    result=0
     nice -n 19 "$DIR/bin/fuzz_$t" "$corpus" -max_total_time="$SECONDS_EACH" -timeout=60 -rss_limit_mb=4096 \
-        -max_len=65536 -artifact_prefix="$crashes/" -print_final_stats=1 || status=$?
-    echo "== fuzz_$t: exit $status, $(find "$crashes" -type f | wc -l) input(s) kept in $crashes (crash-, leak-, timeout-, slow-unit-)"
+        -max_len=65536 -artifact_prefix="$crashes/" -print_final_stats=1 || result=$?
+    [ "$result" -eq 0 ] || status=$result
+    echo "== fuzz_$t: exit $result, $(find "$crashes" -type f | wc -l) input(s) kept in $crashes (crash-, leak-, timeout-, slow-unit-)"
 done
 exit $status

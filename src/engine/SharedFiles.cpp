@@ -245,7 +245,9 @@ void followDatabaseGroup(const QByteArray &path, const QByteArray &databasePath)
     struct stat st {};
     if (::stat(databasePath.constData(), &db) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 1
         && st.st_gid != db.st_gid && (st.st_uid == ::geteuid() || ::geteuid() == 0))
-        (void)::fchown(fd, uid_t(-1), db.st_gid);
+        if (::fchown(fd, uid_t(-1), db.st_gid) != 0) {
+            // An account outside the database's group cannot give it: the file keeps its own.
+        }
     ::close(fd);
 }
 

@@ -3,6 +3,7 @@
 #include "zipcode/PlaceResultsModel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -40,4 +41,19 @@ void MarkedTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const qreal top = rect.top() + (rect.height() - line.height()) / 2;
     layout.draw(painter, QPointF(opt.direction == Qt::RightToLeft ? rect.right() - line.naturalTextWidth() : rect.left(), top));
     painter->restore();
+}
+
+QSize MarkedTextDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (!index.data(PlaceResultsModel::MarkRole).isValid())
+        return size;
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    QFont bold = opt.font;
+    bold.setBold(true);
+    const int extra = QFontMetrics(bold).horizontalAdvance(opt.text) - QFontMetrics(opt.font).horizontalAdvance(opt.text);
+    // paint() keeps 2 pixels clear on either side of the text.
+    size.rwidth() += qMax(0, extra) + 4;
+    return size;
 }

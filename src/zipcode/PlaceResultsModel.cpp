@@ -40,6 +40,8 @@ void PlaceResultsModel::showIn(QTreeView *view)
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Names are shown whole: each column takes its widest name, the last the rest.
+    view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->header()->setStretchLastSection(true);
 }
 

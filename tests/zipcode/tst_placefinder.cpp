@@ -11,6 +11,7 @@
 #include "zipcode/RecordCommands.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSet>
@@ -359,6 +360,29 @@ void TestPlaceFinder::copyAddress()
     QCOMPARE(fw.copied, (QStringList{line, line}));
 }
 
+// The names of a list of places that its columns cut short, even where they are
+// drawn in bold (the parts the user typed or the address gives).
+static QStringList namesCutShort(QTreeView *view)
+{
+    view->doItemsLayout();
+    QFont bold = view->font();
+    bold.setBold(true);
+    const QFontMetrics plain(view->font()), marked(bold);
+    QStringList cut;
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column + 1 < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const QString name = index.data().toString();
+            const QPoint mark = index.data(PlaceResultsModel::MarkRole).toPoint();
+            const int width = plain.horizontalAdvance(name.left(mark.x())) + marked.horizontalAdvance(name.mid(mark.x(), mark.y()))
+                            + plain.horizontalAdvance(name.mid(mark.x() + mark.y()));
+            if (view->header()->sectionSize(column) < width + 4)
+                cut << name;
+        }
+    return cut;
+}
+
 void TestPlaceFinder::checkAnAddress_data()
 {
     QTest::addColumn<QString>("language");
@@ -376,6 +400,11 @@ void TestPlaceFinder::checkAnAddress_data()
         << "These parts of the address do not belong together:\nPostal code: the address says “50100”; the place "
            "that fits best has “50200”."
         << 5 << "ตำบลช้างคลาน อำเภอเมืองเชียงใหม่ จังหวัดเชียงใหม่ 50100";
+    QTest::addRow("English, wrong code, long names")
+        << "E" << "99/1 Huay Kaew Road, Suthep, Mueang Chiang Mai, Chiang Mai 50300"
+        << "These parts of the address do not belong together:\nPostal code: the address says “50300”; the place "
+           "that fits best has “50200”."
+        << 5 << "99/1 Huay Kaew Road, Tambon Chang Moi, Amphoe Mueang Chiang Mai, Chiang Mai 50300";
     QTest::addRow("English, agrees") << "E" << "99 Soi 3, Lumphini, Pathum Wan, Bangkok 10330"
                                      << "The sub-district, district, province and postal code belong together." << 1
                                      << "99 Soi 3, Khwaeng Lumphini, Khet Pathum Wan, Bangkok 10330";
@@ -398,6 +427,7 @@ void TestPlaceFinder::checkAnAddress()
     QVERIFY(fw.ready());
     // The dialog is modal: it is driven while it is open, and closed whatever happens.
     QString shownVerdict, shownLine;
+    QStringList cutNames{u"not shown"_qs};
     int shownFits = -1;
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<AddressCheckDialog *>(QApplication::activeModalWidget());
@@ -417,6 +447,7 @@ void TestPlaceFinder::checkAnAddress()
                 QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
                 shownVerdict = dialog->verdictLabel()->text();
                 shownFits = dialog->fitList()->model()->rowCount();
+                cutNames = namesCutShort(dialog->fitList());
                 if (shownFits > 1) {
                     dialog->fitList()->setFocus();
                     pressKey(Qt::Key_Down);
@@ -432,6 +463,7 @@ void TestPlaceFinder::checkAnAddress()
     QCOMPARE(shownFits, fits);
     QCOMPARE(shownLine, corrected);
     QCOMPARE(fw.copied, QStringList{corrected});
+    QVERIFY2(cutNames.isEmpty(), qPrintable(cutNames.join(u"|"_qs)));
 }
 
 void TestPlaceFinder::languageSwitch()
