@@ -7,7 +7,9 @@
 # usage: scripts/bench.sh [folder]
 #   folder  where the large database is kept (default /tmp/velmora-bench):
 #           big.mdb, 1,000,000 rows in each postal-code table, made by
-#           velmora-genbig when missing and reused afterwards.
+#           velmora-genbig when missing and reused afterwards; pg/, a private
+#           PostgreSQL cluster holding the same rows (velmora-copydb, once),
+#           started for bench_server and stopped again.
 source "$(dirname "$0")/common.sh"
 install_missing
 FOLDER="${1:-/tmp/velmora-bench}"
@@ -19,7 +21,8 @@ JOBS="${BENCH_JOBS:-2}"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
 # Only what the benchmarks run: the program, the tools and bench/.
 cmake --build "$BUILD" -j "$JOBS" --target velmora velmora-data velmora-genbig \
-    bench_engine bench_zipcode bench_startup startup_reference bench_places
+    bench_engine bench_zipcode bench_startup startup_reference bench_places \
+    velmora-copydb bench_server
 
 mkdir -p "$FOLDER"
 BIG="$FOLDER/big.mdb"
@@ -38,3 +41,17 @@ echo "== bench_engine"
 "$BUILD/bin/bench_engine" "$BIG"
 echo "== bench_places"
 "$BUILD/bin/bench_places" "$BIG" "$SHIPPED"
+echo "== bench_server"
+source "$ROOT/scripts/pgcluster.sh"
+PG_DIR="$FOLDER/pg"
+trap 'pg_cluster_stop "$PG_DIR"' EXIT
+pg_cluster_start "$PG_DIR"
+BENCH_PG="postgresql:///velmora_bench?host=$PG_DIR/sock&user=velmora"
+if ! psql -X -q -h "$PG_DIR/sock" -U velmora -d postgres -tAc \
+    "SELECT 1 FROM pg_database WHERE datname = 'velmora_bench'" | grep -q 1; then
+    psql -X -q -h "$PG_DIR/sock" -U velmora -d postgres -c "CREATE DATABASE velmora_bench" >/dev/null
+    "$BUILD/bin/velmora-copydb" "$BIG" "$BENCH_PG" ||
+        { psql -X -q -h "$PG_DIR/sock" -U velmora -d postgres -c "DROP DATABASE velmora_bench"; exit 1; }
+    psql -X -q -h "$PG_DIR/sock" -U velmora -d velmora_bench -c "VACUUM ANALYZE" >/dev/null
+fi
+"$BUILD/bin/bench_server" "$BENCH_PG"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The long runs of the storage reliability tests (test.sh runs short versions):
 #   four copies editing one file for SECONDS (default 600) with random kills,
+#   the same on a private PostgreSQL cluster,
 #   1,000 kills of a copy that is saving, 200 kills of a repair.
 #   scripts/soak.sh [SECONDS]        BUILD_DIR=... to use another build folder
 source "$(dirname "$0")/common.sh"
@@ -18,6 +19,12 @@ cd "$DIR/tests"
 status=0
 echo "== four copies on one file for ${SOAK_SECONDS}s, one killed every few seconds"
 VELMORA_SOAK_SECONDS="$SOAK_SECONDS" ./tst_soak || status=1
+echo "== the same four copies on a PostgreSQL server for ${SOAK_SECONDS}s"
+source "$ROOT/scripts/pgcluster.sh"
+PG_DIR="$(mktemp -d /tmp/velmora-pg.XXXXXX)"
+trap 'pg_cluster_stop "$PG_DIR"; rm -rf "$PG_DIR"' EXIT
+pg_cluster_start "$PG_DIR"
+VELMORA_TEST_STORAGE=server VELMORA_SOAK_SECONDS="$SOAK_SECONDS" ./tst_soak || status=1
 echo "== 1000 kills of a copy that is saving"
 VELMORA_CRASH_KILLS=1000 ./tst_crashwrites || status=1
 echo "== 200 kills of a repair"

@@ -10,6 +10,12 @@ if [ $# -eq 0 ]; then
     "$ROOT/scripts/test-package.sh" || status=1
 fi
 export QT_QPA_PLATFORM=offscreen
+# The tests of the server storage run on a private PostgreSQL cluster, stopped
+# again however the run ends.
+source "$ROOT/scripts/pgcluster.sh"
+PG_DIR="$(mktemp -d /tmp/velmora-pg.XXXXXX)"
+trap 'pg_cluster_stop "$PG_DIR"; rm -rf "$PG_DIR"' EXIT
+pg_cluster_start "$PG_DIR"
 cd "$ROOT/build"
 ctest --output-on-failure -j "$(nproc)" "$@" || status=1
 exit $status

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "engine/ServerAddress.h"
+
 #include "platform/InstallLayout.h"
 #include "platform/Settings.h"
 #include "platform/UserDatabase.h"
@@ -104,7 +106,9 @@ CommandLine::CommandLine(const QStringList &arguments)
         m_action = Action::ShowVersion;
         return;
     }
-    if (parser.isSet(database)) {
+    if (parser.isSet(database) && engine::isServerAddress(parser.value(database))) {
+        m_database = parser.value(database); // a server's: opening it tells whether it is there
+    } else if (parser.isSet(database)) {
         const QFileInfo file(parser.value(database));
         if (!file.exists() || file.isDir()) {
             m_action = Action::Fail;

@@ -12,8 +12,11 @@ namespace engine {
 /// or hash many rows. Valid until the next step or reset; empty for NULL.
 inline QByteArrayView columnBytes(const Statement &statement, int column)
 {
-    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement.handle(), column));
-    return data ? QByteArrayView(data, sqlite3_column_bytes(statement.handle(), column)) : QByteArrayView();
+    sqlite3_stmt *handle = statement.handle();
+    if (!handle)
+        return statement.bytes(column);
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(handle, column));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(handle, column)) : QByteArrayView();
 }
 
 } // namespace engine

@@ -2,6 +2,8 @@
 
 #include "engine/Database.h"
 #include "engine/Error.h"
+#include "engine/ServerConnection.h"
+#include "engine/ServerStatement.h"
 
 #include <sqlite3.h>
 
@@ -83,6 +85,12 @@ QString quoted(const QString &name)
 
 QString canonicalTable(Database &db, const QString &name)
 {
+    if (server::ServerConnection *server = db.server()) {
+        const server::ServerConnection::Table *table = server->table(name);
+        if (!table)
+            throw Error(ErrTableNotFound, QStringLiteral("Cannot find the table '%1'.").arg(name));
+        return table->name;
+    }
     Statement st = db.prepare(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
         "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
@@ -111,6 +119,13 @@ int fieldColumn(const QStringList &columns, const QString &name)
 
 Collation columnCollation(Database &db, const QString &table, const QString &column)
 {
+    if (server::ServerConnection *server = db.server()) {
+        const server::ServerConnection::Table *found = server->table(table);
+        const int c = found ? columnIndex(found->columns, column) : -1;
+        if (c < 0)
+            return Collation::Unknown;
+        return found->noCase.at(c) ? Collation::NoCase : Collation::Binary;
+    }
     const char *type = nullptr;
     const char *collation = nullptr;
     const QByteArray t = table.toUtf8();
@@ -129,8 +144,39 @@ Collation columnCollation(Database &db, const QString &table, const QString &col
     return Collation::Unknown;
 }
 
-void appendKeyField(std::string &key, sqlite3_stmt *stmt, int col, Collation collation)
+QString orderTerm(bool server, const QString &column, Collation collation)
 {
+    if (!server)
+        return quoted(column);
+    const QString term = collation == Collation::NoCase ? QStringLiteral("lower(%1)").arg(quoted(column)) : quoted(column);
+    return term + QStringLiteral(" NULLS FIRST");
+}
+
+QString equalsTerm(bool server, const QString &column, Collation collation)
+{
+    // The value takes the column's type, and with it the byte order ("C")
+    // under which lower() folds ASCII letters only: a bare parameter would be
+    // folded by the database's own locale (Ä to ä), which NOCASE never does.
+    if (server && collation == Collation::NoCase)
+        return QStringLiteral("lower(%1) = lower(?::nocase_text)").arg(quoted(column));
+    return quoted(column) + QStringLiteral(" = ?");
+}
+
+void appendKeyField(std::string &key, const Statement &st, int col, Collation collation)
+{
+    sqlite3_stmt *stmt = st.handle();
+    if (!stmt) {
+        const server::ServerStatement &row = *st.serverStatement();
+        if (row.isNull(col)) {
+            key.push_back(TagNull);
+        } else if (row.isText(col)) {
+            const QByteArrayView text = row.bytes(col);
+            appendText(key, text.data(), size_t(text.size()), collation);
+        } else {
+            appendKeyField(key, row.value(col), collation);
+        }
+        return;
+    }
     switch (sqlite3_column_type(stmt, col)) {
     case SQLITE_NULL:
         key.push_back(TagNull);

@@ -14,6 +14,7 @@ struct sqlite3_stmt;
 
 namespace engine {
 class Database;
+class Statement;
 
 namespace cursorsql {
 
@@ -33,8 +34,17 @@ int fieldColumn(const QStringList &columns, const QString &name);
 enum class Collation { Binary, NoCase, RTrim, Unknown };
 Collation columnCollation(Database &db, const QString &table, const QString &column);
 
+/// The ORDER BY term of `column`: rows in the order the file storage gives
+/// them, by the column's collation with NULL first. On a server a column
+/// that ignores letter case orders by lower(), which folds ASCII letters
+/// only under the byte order ("C") of its text: the file's NOCASE exactly.
+QString orderTerm(bool server, const QString &column, Collation collation);
+/// The term "column = ?", comparing as the column does (on a server through
+/// lower() for a column that ignores letter case, as its indexes do).
+QString equalsTerm(bool server, const QString &column, Collation collation);
+
 /// Appends one field of an order key, read from column `col` of a stepped statement.
-void appendKeyField(std::string &key, sqlite3_stmt *stmt, int col, Collation collation);
+void appendKeyField(std::string &key, const Statement &st, int col, Collation collation);
 /// Appends one field of an order key from a value.
 void appendKeyField(std::string &key, const QVariant &value, Collation collation);
 /// Compares two order keys as the storage's ORDER BY does: NULL first, then

@@ -3,6 +3,10 @@
 #include "engine/BTreeReader.h"
 #include "engine/PageCipher.h"
 #include "engine/RecordLocks.h"
+#include "engine/Schema.h"
+#include "engine/ServerAddress.h"
+#include "engine/ServerConnection.h"
+#include "engine/ServerStatement.h"
 #include "engine/SharedFiles.h"
 #include "engine/StorageVfs.h"
 
@@ -124,6 +128,8 @@ Database::~Database()
 
 std::unique_ptr<Database> Database::open(const QString &path, const QString &password, const OpenCheck &check)
 {
+    if (isServerAddress(path))
+        return openServer(path, password, false);
     OpenOptions options;
     options.check = check;
     return openWith(path, password, options);
@@ -288,7 +294,24 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
 
 std::unique_ptr<Database> Database::create(const QString &path, const QString &password)
 {
+    if (isServerAddress(path))
+        return openServer(path, password, true);
     return createWith(path, password, true, 0666);
+}
+
+std::unique_ptr<Database> Database::openServer(const QString &address, const QString &password, bool fresh)
+{
+    std::unique_ptr<Database> db(new Database);
+    db->m_path = withoutPassword(address);
+    db->m_server = server::ServerConnection::connect(address, password);
+    if (fresh) {
+        for (const QString &table : schema::tables()) {
+            if (db->m_server->table(table))
+                throw Error(ErrInternal, QStringLiteral("The database '%1' already holds a table %2.").arg(db->m_path, table));
+        }
+    }
+    db->m_locks = std::make_unique<RecordLocks>(*db->m_server);
+    return db;
 }
 
 std::unique_ptr<Database> Database::createWith(const QString &path, const QString &password, bool takeLock, int mode)
@@ -333,6 +356,10 @@ std::unique_ptr<Database> Database::createWith(const QString &path, const QStrin
 
 void Database::close()
 {
+    if (m_server) {
+        m_locks.reset(); // while the connection is there to let them go
+        m_server.reset();
+    }
     if (m_db) {
         // v2: statements a caller still holds are finalized later, safely.
         sqlite3_close_v2(m_db);
@@ -343,10 +370,14 @@ void Database::close()
 
 void Database::execute(const QString &sql)
 {
-    if (!m_db)
+    if (!isOpen())
         throw Error(ErrInternal, QStringLiteral("The database is closed."));
     if (Statement::prepareObserver)
         Statement::prepareObserver(sql);
+    if (m_server) {
+        m_server->execute(sql);
+        return;
+    }
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = utf8.constData();
     const char *end = tail + utf8.size();
@@ -375,23 +406,68 @@ void Database::execute(const QString &sql)
 
 Statement Database::prepare(const QString &sql)
 {
+    if (m_server) {
+        if (Statement::prepareObserver)
+            Statement::prepareObserver(sql);
+        return Statement(std::make_unique<server::ServerStatement>(m_server, sql));
+    }
     return Statement(m_db, sql);
+}
+
+qint64 Database::insertRow(const QString &sql, const QList<QVariant> &values)
+{
+    // The server says the new row's id itself.
+    Statement st = prepare(m_server ? sql + QStringLiteral(" RETURNING rowid") : sql);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        st.bind(int(i) + 1, values.at(i));
+    if (m_server)
+        return st.step() ? st.int64(0) : 0;
+    st.run();
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+qint64 Database::changes()
+{
+    if (m_server)
+        return m_server->changes();
+    return m_db ? sqlite3_changes(m_db) : 0;
 }
 
 int Database::userVersion()
 {
+    if (m_server)
+        return m_server->formatVersion();
     Statement st = prepare(QStringLiteral("PRAGMA user_version"));
     return st.step() ? int(st.int64(0)) : 0;
 }
 
 void Database::setUserVersion(int version)
 {
+    if (m_server) {
+        m_server->setFormatVersion(version);
+        return;
+    }
     // A pragma takes no bound values; the number is formatted, never user text.
     execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
 QString Database::integrityCheck()
 {
+    if (m_server) {
+        // The server looks after its own pages; what shows from here is
+        // whether every row of each table of the format can be read.
+        QStringList problems;
+        for (const QString &table : schema::tables()) {
+            if (!hasTable(table))
+                continue;
+            try {
+                rowCount(table);
+            } catch (const Error &e) {
+                problems << QStringLiteral("%1: %2").arg(table, e.description());
+            }
+        }
+        return problems.isEmpty() ? QStringLiteral("ok") : problems.join(QLatin1Char('\n'));
+    }
     Statement st = prepare(QStringLiteral("PRAGMA integrity_check"));
     QStringList problems;
     while (st.step())
@@ -402,6 +478,10 @@ QString Database::integrityCheck()
 namespace {
 QString canonicalTableName(Database &db, const QString &table)
 {
+    if (server::ServerConnection *server = db.server()) {
+        const server::ServerConnection::Table *found = server->table(table);
+        return found ? found->name : QString();
+    }
     Statement st = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
     st.bind(1, table);
     return st.step() ? st.text(0) : QString();
@@ -431,6 +511,12 @@ bool Database::hasTable(const QString &table)
 
 QStringList Database::columns(const QString &table)
 {
+    if (m_server) {
+        const server::ServerConnection::Table *found = m_server->table(table);
+        if (!found)
+            throw tableNotFound(table);
+        return found->columns;
+    }
     const QString name = canonicalTableName(*this, table);
     if (name.isEmpty())
         throw tableNotFound(table);
@@ -458,6 +544,10 @@ QString Database::lockFilePath(const QString &databasePath)
 
 WriteTransaction::WriteTransaction(Database &db) : m_db(db)
 {
+    if (server::ServerConnection *server = m_db.server()) {
+        server->begin();
+        return;
+    }
     // IMMEDIATE takes the write lock now (waiting up to the busy timeout), so
     // the store itself never fails half-way for a lock.
     m_db.execute(QStringLiteral("BEGIN IMMEDIATE"));
@@ -465,12 +555,21 @@ WriteTransaction::WriteTransaction(Database &db) : m_db(db)
 
 WriteTransaction::~WriteTransaction()
 {
-    if (!m_done && m_db.handle() && !sqlite3_get_autocommit(m_db.handle()))
+    if (m_done)
+        return;
+    if (server::ServerConnection *server = m_db.server())
+        server->rollback();
+    else if (m_db.handle() && !sqlite3_get_autocommit(m_db.handle()))
         sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void WriteTransaction::commit()
 {
+    if (server::ServerConnection *server = m_db.server()) {
+        m_done = true; // ended either way
+        server->commit();
+        return;
+    }
     m_db.execute(QStringLiteral("COMMIT"));
     m_done = true;
 }

@@ -15,6 +15,10 @@ class RecordLocks;
 class TableRecordset;
 class QueryDef;
 
+namespace server {
+class ServerConnection;
+}
+
 /// One open, password-protected database file.
 ///
 /// The file is opened shared and read-write: several copies of the program may
@@ -27,6 +31,14 @@ class QueryDef;
 /// While it is open the object holds a shared lock on the side file
 /// "<path>.lck", which a repair must take exclusively, and the record locks
 /// of this connection live on the same side file (see RecordLocks).
+///
+/// A path that is a PostgreSQL connection URI ("postgresql://...", see
+/// ServerAddress.h) opens a database on that server instead: the same
+/// tables, cursors, record locks and error numbers, with the server as the
+/// storage. There the tables carry a row id column of their own, the record
+/// locks are the session's advisory locks (freed however the connection
+/// ends), nothing is checked or repaired at open, and a lost connection is
+/// made again by the next call (see server::ServerConnection).
 class Database {
 public:
     ~Database();
@@ -46,6 +58,11 @@ public:
     ///    (only a copy that may write can roll it back);
     ///  - 3218 when another copy keeps it busy past the busy timeout;
     ///  - 3043 / 3027 / 3000 for other failures.
+    /// On a server (`path` a connection URI; `password` is used when the URI
+    /// and libpq's own sources, ~/.pgpass or a service file, give none):
+    ///  - 3043 when the server cannot be reached;
+    ///  - 3031 when it refuses the login;
+    ///  - 3151 when it has no database of that name.
     /// A first page torn by a crash while a "-journal" file exists is retried once,
     /// so the storage can roll the journal back.
     ///
@@ -78,24 +95,37 @@ public:
     QString checkedStamp() const;
 
     /// Creates a new, empty encrypted file. Throws Error if a file is already there.
+    /// On a server the database must exist: it is opened, and refused (3000)
+    /// when it holds any table of the format already.
     static std::unique_ptr<Database> create(const QString &path, const QString &password);
 
     /// Closes the connection, drops every record lock and the shared file lock. Idempotent.
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
+
+    /// True for a database on a server.
+    bool onServer() const { return m_server != nullptr; }
+    /// The connection of a database on a server; null for a file.
+    server::ServerConnection *server() const { return m_server.get(); }
 
     /// Opened read-only: records can be read but not corrected, added or deleted (3027).
     bool readOnly() const { return !m_readOnlyReason.isEmpty(); }
     /// Why the file is open read-only, as a sentence for the user; empty when it is not.
     QString readOnlyReason() const { return m_readOnlyReason; }
 
+    /// The file's path, or the server's address without its password.
     QString path() const { return m_path; }
+    /// The file storage's connection; null on a server.
     sqlite3 *handle() const { return m_db; }
 
     /// Runs SQL text that takes no values (schema statements, pragmas).
     void execute(const QString &sql);
     /// Prepares a statement on this connection.
     Statement prepare(const QString &sql);
+    /// Runs an INSERT of one row (values bound in order) and returns the new row's id.
+    qint64 insertRow(const QString &sql, const QList<QVariant> &values);
+    /// Rows changed by the last INSERT, UPDATE or DELETE of this connection.
+    qint64 changes();
 
     int userVersion();
     void setUserVersion(int version);
@@ -129,16 +159,20 @@ private:
                                               const OpenOptions &options);
     // `mode` as for open(2): the repair's copy starts readable by its maker only.
     static std::unique_ptr<Database> createWith(const QString &path, const QString &password, bool takeLock, int mode);
+    // A database on a server; `fresh`: it must hold no table of the format.
+    static std::unique_ptr<Database> openServer(const QString &address, const QString &password, bool fresh);
 
     QString m_path;
     QString m_readOnlyReason;
     QString m_checkedStamp; // the file as a check found it sound; empty when none did
     sqlite3 *m_db = nullptr;
+    std::shared_ptr<server::ServerConnection> m_server; // statements hold it weakly
     std::unique_ptr<RecordLocks> m_locks;
 };
 
-/// A write transaction (BEGIN IMMEDIATE ... COMMIT). Rolls back on destruction
-/// unless committed. Kept only for the duration of one store or delete.
+/// A write transaction (BEGIN IMMEDIATE ... COMMIT; on a server BEGIN ...
+/// COMMIT). Rolls back on destruction unless committed. Kept only for the
+/// duration of one store or delete.
 class WriteTransaction {
 public:
     explicit WriteTransaction(Database &db);

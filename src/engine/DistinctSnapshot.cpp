@@ -3,6 +3,7 @@
 #include "engine/Criteria.h"
 #include "engine/Database.h"
 #include "engine/Error.h"
+#include "engine/ServerConnection.h"
 
 #include <sqlite3.h>
 
@@ -93,8 +94,46 @@ bool DistinctSnapshot::openBySkips(const QString &field)
     return true;
 }
 
+// On a server, one statement walks an index of `field` from value to value,
+// each value as the first row in that index's order holds it, as the file
+// storage's searches above take it; without such an index, the value of the
+// row with the lowest id. NULL comes first, as everywhere in a cursor.
+void DistinctSnapshot::openOnServer(const QString &field)
+{
+    server::ServerConnection &server = *m_db.server();
+    const server::ServerConnection::Table *table = server.table(m_table);
+    if (!table)
+        throw Error(ErrTableNotFound, QStringLiteral("Cannot find the table '%1'.").arg(m_table));
+    const QString column = quoted(field);
+    const QString from = QStringLiteral(" FROM ") + quoted(table->name);
+    const QString key = m_collation == Collation::NoCase ? QStringLiteral("lower(%1)").arg(column) : column;
+    QStringList order;
+    for (const QString &k : server.indexKeys(*table, field))
+        order << k + QStringLiteral(" NULLS FIRST");
+    QString sql;
+    if (order.isEmpty()) {
+        sql = QStringLiteral("SELECT DISTINCT ON (%1) %2%3 ORDER BY %1 NULLS FIRST, rowid").arg(key, column, from);
+    } else {
+        const QString byIndex = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT 1");
+        sql = QStringLiteral("WITH RECURSIVE walk(v, k, n) AS ("
+                             "(SELECT %1, %2, 1%3 WHERE %1 IS NOT NULL%4) UNION ALL "
+                             "SELECT s.v, s.k, w.n + 1 FROM walk w CROSS JOIN LATERAL "
+                             "(SELECT %1 AS v, %2 AS k%3 WHERE %2 > w.k%4) s) "
+                             "SELECT v FROM (SELECT NULL AS v, 0 AS n WHERE EXISTS (SELECT 1%3 WHERE %1 IS NULL) "
+                             "UNION ALL SELECT v, n FROM walk) found ORDER BY n")
+                  .arg(column, key, from, byIndex);
+    }
+    Statement st = m_db.prepare(sql);
+    while (st.step())
+        take(st);
+}
+
 void DistinctSnapshot::open(const QString &field, bool ordered)
 {
+    if (m_db.onServer()) {
+        openOnServer(field);
+        return;
+    }
     if (openBySkips(field))
         return;
     QString sql = QStringLiteral("SELECT DISTINCT ") + quoted(field) + QStringLiteral(" FROM ") + quoted(m_table);

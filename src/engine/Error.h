@@ -6,7 +6,9 @@
 namespace engine {
 
 /// Error numbers raised by the engine layer. The windows act on 3024, 3049,
-/// 3260 and 3426; the others only carry their description to the user.
+/// 3260 and 3426; the others only carry their description to the user. A
+/// database on a server never raises 3024 or 3049: a missing database there
+/// is 3151, and no repair runs on a server.
 enum ErrorNumber : int {
     ErrNoCurrentRecord = 3021,   ///< no current record (empty set, or before BOF / after EOF)
     ErrFileNotFound = 3024,      ///< the database file does not exist
@@ -27,6 +29,7 @@ enum ErrorNumber : int {
     ErrRecordLocked = 3260,      ///< the row is held open for editing by another copy
     ErrItemNotFound = 3265,      ///< no field of that name
     ErrActionCancelled = 3426,   ///< the engine itself cancelled the update
+    ErrServerDatabaseNotFound = 3151, ///< the database server has no database of that name
     ErrInternal = 3000,          ///< anything else the storage reports
 };
 

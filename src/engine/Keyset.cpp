@@ -53,19 +53,25 @@ void Keyset::open()
     m_sampled = std::none_of(orderColumns.cbegin(), orderColumns.cend(),
                              [this](int c) { return m_query.collations.at(c) == Collation::Unknown; });
     m_sql = sql;
-    Statement st = prepareRead();
+    // A server sends a whole result at once: it is asked for the first rows
+    // only, which its indexes give without sorting the table.
+    const bool limited = m_query.server && m_sampled;
+    Statement st = limited ? m_db.prepare(sql + QStringLiteral(" LIMIT %1").arg(kFirstRows)) : prepareRead();
+    if (limited) {
+        for (qsizetype i = 0; i < m_query.params.size(); ++i)
+            st.bind(int(i) + 1, m_query.params.at(i));
+    }
     sqlite3_stmt *h = st.handle();
     // The first rows come at once when an index gives the order; then the
     // rest can wait. A sorted result is read whole: it is all there already.
     bool stopped = false;
     while (st.step()) {
-        const qint64 id = sqlite3_column_int64(h, 0);
-        appendKey(h, id);
+        const qint64 id = h ? sqlite3_column_int64(h, 0) : st.int64(0);
+        appendKey(st, id);
         if (m_sampled && m_sorted.size() == kFirstRows
-            && sqlite3_stmt_status(h, SQLITE_STMTSTATUS_SORT, 0) == 0) {
+            && (limited || sqlite3_stmt_status(h, SQLITE_STMTSTATUS_SORT, 0) == 0)) {
             m_lastKey.clear();
-            for (qsizetype k = 0; k < orderColumns.size(); ++k)
-                appendKeyField(m_lastKey, h, int(k) + 1, m_query.collations.at(orderColumns.at(k)));
+            readKey(st, m_lastKey);
             m_lastRowid = id;
             stopped = true;
             break;
@@ -84,11 +90,16 @@ void Keyset::open()
     }
 }
 
-void Keyset::appendKey(sqlite3_stmt *h, qint64 id)
+void Keyset::readKey(const Statement &st, std::string &key) const
+{
+    for (qsizetype k = 0; k < m_query.orderColumns.size(); ++k)
+        appendKeyField(key, st, int(k) + 1, m_query.collations.at(m_query.orderColumns.at(k)));
+}
+
+void Keyset::appendKey(const Statement &st, qint64 id)
 {
     if (m_sampled && m_sorted.size() % kSampleEvery == 0) {
-        for (qsizetype k = 0; k < m_query.orderColumns.size(); ++k)
-            appendKeyField(m_sampleKeys, h, int(k) + 1, m_query.collations.at(m_query.orderColumns.at(k)));
+        readKey(st, m_sampleKeys);
         m_sampleEnds.push_back(quint32(m_sampleKeys.size()));
         m_sampleRowids.push_back(id);
     }
@@ -127,11 +138,10 @@ void Keyset::complete()
         std::string key;
         qint64 added = 0;
         while (st.step()) {
-            const qint64 id = sqlite3_column_int64(h, 0);
+            const qint64 id = h ? sqlite3_column_int64(h, 0) : st.int64(0);
             if (!past) {
                 key.clear();
-                for (qsizetype k = 0; k < m_query.orderColumns.size(); ++k)
-                    appendKeyField(key, h, int(k) + 1, m_query.collations.at(m_query.orderColumns.at(k)));
+                readKey(st, key);
                 int c = compareKeys(key, m_lastKey);
                 if (c == 0)
                     c = id < m_lastRowid ? -1 : (id > m_lastRowid ? 1 : 0);
@@ -141,7 +151,7 @@ void Keyset::complete()
             }
             if (std::binary_search(m_firstIds.cbegin(), m_firstIds.cend(), id))
                 continue; // changed by another copy since the open: it keeps its first place
-            appendKey(h, id);
+            appendKey(st, id);
             ++added;
             if (m_closed)
                 break; // closed by something the progress hook let run

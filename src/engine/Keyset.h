@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace engine {
 class Database;
 class Statement;
@@ -72,7 +70,9 @@ private:
     Statement prepareRead() const;
     // Adds row `id`, the statement's current row (row id, then the order
     // fields), to the end of the sorted part.
-    void appendKey(sqlite3_stmt *h, qint64 id);
+    void appendKey(const Statement &st, qint64 id);
+    // The order key of the statement's current row.
+    void readKey(const Statement &st, std::string &key) const;
     void limitSamples();
     std::string_view sampleKey(size_t j) const;
     void forget();

@@ -2,6 +2,7 @@
 
 #include "engine/Error.h"
 
+#include "engine/ServerConnection.h"
 #include "engine/SharedFiles.h"
 
 #include <QFile>
@@ -130,8 +131,29 @@ RecordLocks::RecordLocks(const QString &lockFilePath, Access access) : m_databas
     }
 }
 
+RecordLocks::RecordLocks(server::ServerConnection &server) : m_server(&server), m_canLock(true)
+{
+    server.setReconnected([this] { takeAgain(); });
+}
+
+void RecordLocks::takeAgain()
+{
+    for (qsizetype i = m_held.size() - 1; i >= 0; --i) {
+        const Held &h = m_held.at(i);
+        const server::ServerConnection::Table *table = m_server->table(h.table);
+        if (!table || !m_server->tryLock(*table, h.rowid))
+            m_held.removeAt(i); // another copy has it now
+    }
+}
+
 RecordLocks::~RecordLocks()
 {
+    if (m_server) {
+        m_server->setReconnected({});
+        // At once, not when the server notices the connection has ended.
+        if (!m_held.isEmpty())
+            m_server->unlockAll();
+    }
     // Closing the file description drops every lock taken through it.
     if (m_fd >= 0)
         ::close(m_fd);
@@ -156,12 +178,21 @@ bool RecordLocks::tryLock(const QString &table, qint64 rowid, const void *owner)
 {
     if (!m_canLock)
         throw readOnlyDatabase(m_databasePath);
-    if (m_fd < 0)
+    if (m_fd < 0 && !m_server)
         return false;
     const QString key = table.toLower();
     for (const Held &h : std::as_const(m_held)) {
         if (h.table == key && h.rowid == rowid)
             return h.owner == owner;
+    }
+    if (m_server) {
+        const server::ServerConnection::Table *found = m_server->table(key);
+        if (!found)
+            throw Error(ErrTableNotFound, QStringLiteral("Cannot find the table '%1'.").arg(table));
+        if (!m_server->tryLock(*found, rowid))
+            return false;
+        m_held.append({key, rowid, owner});
+        return true;
     }
     const int err = ofdLock(m_fd, F_WRLCK, offsetOf(key, rowid));
     if (err != 0) {
@@ -182,6 +213,14 @@ void RecordLocks::unlock(const QString &table, qint64 rowid, const void *owner)
             if (m_fd >= 0)
                 ofdLock(m_fd, F_UNLCK, offsetOf(key, rowid));
             m_held.removeAt(i);
+            if (m_server) {
+                try {
+                    if (const server::ServerConnection::Table *found = m_server->table(key))
+                        m_server->unlock(*found, rowid);
+                } catch (const Error &) {
+                    // The server frees it with the connection it belonged to.
+                }
+            }
             return;
         }
     }
@@ -198,6 +237,10 @@ void RecordLocks::unlockAll(const void *owner)
 
 bool RecordLocks::isLockedElsewhere(const QString &table, qint64 rowid) const
 {
+    if (m_server) {
+        const server::ServerConnection::Table *found = m_server->table(table);
+        return found && m_server->lockedElsewhere(*found, rowid);
+    }
     if (m_fd < 0 || m_onDatabaseFile)
         return false;
     return heldElsewhere(m_fd, offsetOf(table, rowid));

@@ -6,6 +6,10 @@
 
 namespace engine {
 
+namespace server {
+class ServerConnection;
+}
+
 /// Record locks across copies of the program.
 ///
 /// One byte per (table, row) of the side file "<database>.lck" is locked with an
@@ -28,6 +32,13 @@ namespace engine {
 /// The storage's own locks lie far above byte 0, so the two never meet. That
 /// descriptor on the database file is closed only after the connection: closing
 /// it earlier would drop the storage's locks of this process on the file.
+///
+/// On a server the locks are the connection's session advisory locks on
+/// (the table's oid, the row id): the server frees them when the connection
+/// ends, however it ends. A lost connection loses them too; when it is made
+/// again they are taken again, and a lock another copy took meanwhile is
+/// dropped (tryLock then says false for it). There is no open lock there:
+/// no repair runs on a server.
 class RecordLocks {
 public:
     /// What the copy means to do with the database.
@@ -39,6 +50,8 @@ public:
     /// why). Throws Error 3045 when a repair holds the file exclusively, 3043
     /// for other failures.
     explicit RecordLocks(const QString &lockFilePath, Access access = Access::Write);
+    /// The record locks of a connection to a server.
+    explicit RecordLocks(server::ServerConnection &server);
     ~RecordLocks();
 
     /// True when record locks can be taken (Write asked for, side file writable).
@@ -51,7 +64,7 @@ public:
     /// another copy, or another owner in this process, holds it. Throws 3027
     /// when this copy cannot lock records (see canLock).
     bool tryLock(const QString &table, qint64 rowid, const void *owner);
-    /// Releases a lock taken by `owner`; no-op when not held.
+    /// Releases a lock taken by `owner`; no-op when not held. Never throws.
     void unlock(const QString &table, qint64 rowid, const void *owner);
     /// Releases every lock of `owner`.
     void unlockAll(const void *owner);
@@ -70,6 +83,10 @@ public:
     static void releaseExclusive(int fd);
 
 private:
+    // Takes the locks held again on a new connection to the server.
+    void takeAgain();
+
+    server::ServerConnection *m_server = nullptr;
     int m_fd = -1;
     bool m_onDatabaseFile = false; // no side file: the open lock is on the database file
     bool m_canLock = false;

@@ -7,8 +7,6 @@
 #include "engine/RecordLocks.h"
 #include "engine/TableRows.h"
 
-#include <sqlite3.h>
-
 #include <QMap>
 #include <QtEndian>
 
@@ -410,7 +408,12 @@ void Recordset::Update()
     if (m_editMode == EditMode::Edit) {
         const qint64 id = d->lockedRowid;
         WriteTransaction transaction(d->db);
-        const std::optional<Row> now = rows.readById(id);
+        // A connection to a server made again has taken its locks again; one
+        // another copy took in the meantime is not this cursor's any more.
+        if (!d->db.locks().tryLock(d->table, id, this))
+            throw Error(ErrRecordLocked,
+                        QStringLiteral("Couldn't update; the record is locked by another copy of the program."));
+        const std::optional<Row> now = rows.readForUpdate(id);
         if (!now)
             recordDeleted();
         if (now->values != d->readValues)
@@ -456,12 +459,10 @@ void Recordset::Update()
             sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                 + marks.join(QStringLiteral(", ")) + u')';
         }
-        Statement st = d->db.prepare(sql);
-        int p = 1;
+        QList<QVariant> values;
         for (int c : columns)
-            st.bind(p++, d->assigned.value(c));
-        st.run();
-        id = sqlite3_last_insert_rowid(d->db.handle());
+            values.append(d->assigned.value(c));
+        id = d->db.insertRow(sql, values);
         transaction.commit();
     }
     rows.append(id);
@@ -486,7 +487,7 @@ void Recordset::Delete()
         Statement st = d->db.prepare(QStringLiteral("DELETE FROM ") + quoted(d->table) + QStringLiteral(" WHERE rowid = ?"));
         st.bind(1, id);
         st.run();
-        changes = sqlite3_changes(d->db.handle());
+        changes = int(d->db.changes());
         transaction.commit();
     } catch (...) {
         if (!ownLock)

@@ -87,14 +87,17 @@ void RowPages::keep(size_t i, const Row &row)
         m_cache[i - m_cacheBegin] = row;
 }
 
-std::optional<Row> RowPages::readById(qint64 id, std::string *key)
+std::optional<Row> RowPages::readById(qint64 id, std::string *key, bool forUpdate)
 {
-    Statement st = m_db.prepare(m_query.selectFrom + QStringLiteral(" WHERE rowid = ?"));
+    // A server row read to be stored over is locked until the transaction ends;
+    // on a file the write transaction holds the whole file already.
+    const QString lock = forUpdate && m_db.onServer() ? QStringLiteral(" FOR UPDATE") : QString();
+    Statement st = m_db.prepare(m_query.selectFrom + QStringLiteral(" WHERE rowid = ?") + lock);
     st.bind(1, id);
     if (!st.step())
         return std::nullopt;
     if (key)
-        *key = m_query.orderKey(st.handle(), m_query.rowKeyColumns);
+        *key = m_query.orderKey(st, m_query.rowKeyColumns);
     return m_query.readRow(st);
 }
 

@@ -34,7 +34,8 @@ public:
     // Puts `row`, just read, in the cache when slot i is in it.
     void keep(size_t i, const Row &row);
     // The row `id` as the file holds it now, and its order key in `key`.
-    std::optional<Row> readById(qint64 id, std::string *key = nullptr);
+    // `forUpdate`: read inside a write transaction, to be stored over.
+    std::optional<Row> readById(qint64 id, std::string *key = nullptr, bool forUpdate = false);
     void forget();
 
 private:

@@ -28,7 +28,17 @@ const QList<Object> &objects();
 /// The tables of the format, in the order objects() gives them.
 QStringList tables();
 
-/// Creates the tables and indexes on an empty database and sets user_version.
+/// The columns of a table of the format, in order; empty for another table.
+QStringList columns(const QString &table);
+
+/// `name` as the format spells it, when it names one of its tables, columns
+/// or indexes without regard to letter case; otherwise `name` itself. (A
+/// server keeps every name in lower case.)
+QString spelled(const QString &name);
+
+/// Creates the tables and indexes on an empty database and sets user_version
+/// (on a server: the same tables in the server's form, and the version as
+/// the comment of FormLabel).
 void create(Database &db);
 } // namespace schema
 

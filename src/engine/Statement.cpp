@@ -1,6 +1,7 @@
 #include "engine/Statement.h"
 
 #include "engine/Error.h"
+#include "engine/ServerStatement.h"
 
 #include <sqlite3.h>
 
@@ -101,12 +102,17 @@ Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db)
         throw Error(ErrSyntax, QStringLiteral("The query text is empty."));
 }
 
+Statement::Statement(std::unique_ptr<server::ServerStatement> statement) : m_server(std::move(statement))
+{
+}
+
 Statement::~Statement()
 {
     sqlite3_finalize(m_stmt);
 }
 
-Statement::Statement(Statement &&other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt)
+Statement::Statement(Statement &&other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_server(std::move(other.m_server))
 {
     other.m_stmt = nullptr;
 }
@@ -118,12 +124,17 @@ Statement &Statement::operator=(Statement &&other) noexcept
         m_db = other.m_db;
         m_stmt = other.m_stmt;
         other.m_stmt = nullptr;
+        m_server = std::move(other.m_server);
     }
     return *this;
 }
 
 Statement &Statement::bind(int index, const QVariant &value)
 {
+    if (m_server) {
+        m_server->bind(index, value);
+        return *this;
+    }
     int rc = SQLITE_OK;
     if (value.isNull()) {
         rc = sqlite3_bind_null(m_stmt, index);
@@ -167,6 +178,8 @@ Statement &Statement::bind(int index, const QVariant &value)
 
 bool Statement::step()
 {
+    if (m_server)
+        return m_server->step();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -185,26 +198,34 @@ void Statement::run()
 
 void Statement::reset()
 {
-    sqlite3_reset(m_stmt);
+    if (m_server)
+        m_server->reset();
+    else
+        sqlite3_reset(m_stmt);
 }
 
 void Statement::clearBindings()
 {
-    sqlite3_clear_bindings(m_stmt);
+    if (m_server)
+        m_server->clearBindings();
+    else
+        sqlite3_clear_bindings(m_stmt);
 }
 
 int Statement::columnCount() const
 {
-    return sqlite3_column_count(m_stmt);
+    return m_server ? m_server->columnCount() : sqlite3_column_count(m_stmt);
 }
 
 QString Statement::columnName(int column) const
 {
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+    return m_server ? m_server->columnName(column) : QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
 QVariant Statement::value(int column) const
 {
+    if (m_server)
+        return m_server->value(column);
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_INTEGER:
         return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
@@ -224,11 +245,13 @@ QVariant Statement::value(int column) const
 
 qint64 Statement::int64(int column) const
 {
-    return sqlite3_column_int64(m_stmt, column);
+    return m_server ? m_server->int64(column) : sqlite3_column_int64(m_stmt, column);
 }
 
 QString Statement::text(int column) const
 {
+    if (m_server)
+        return m_server->text(column);
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     const int size = sqlite3_column_bytes(m_stmt, column);
     return data ? QString::fromUtf8(data, size) : QString();
@@ -236,7 +259,15 @@ QString Statement::text(int column) const
 
 bool Statement::isNull(int column) const
 {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    return m_server ? m_server->isNull(column) : sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QByteArrayView Statement::bytes(int column) const
+{
+    if (m_server)
+        return m_server->bytes(column);
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
 }
 
 } // namespace engine

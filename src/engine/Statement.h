@@ -1,12 +1,19 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace engine {
+
+namespace server {
+class ServerStatement;
+}
 
 /// One prepared SQL statement. Values are always bound, never spliced into
 /// the text. Finalized on destruction; a Statement never outlives the work
@@ -15,6 +22,8 @@ class Statement {
 public:
     /// Prepares `sql` on `db`. Throws Error (3075 for a text the storage rejects).
     Statement(sqlite3 *db, const QString &sql);
+    /// A statement of a database on a server.
+    explicit Statement(std::unique_ptr<server::ServerStatement> statement);
     ~Statement();
     Statement(Statement &&other) noexcept;
     Statement &operator=(Statement &&other) noexcept;
@@ -40,8 +49,14 @@ public:
     qint64 int64(int column) const;
     QString text(int column) const;
     bool isNull(int column) const;
+    /// The UTF-8 bytes of text column `column` as stored, valid until the
+    /// next step or reset; empty for NULL.
+    QByteArrayView bytes(int column) const;
 
+    /// The file storage's statement; null for a statement on a server.
     sqlite3_stmt *handle() const { return m_stmt; }
+    /// The statement on a server; null for one of the file storage.
+    server::ServerStatement *serverStatement() const { return m_server.get(); }
 
     /// Resets a statement kept prepared between calls when the scope ends, so
     /// it holds nothing on the file once the call is over.
@@ -65,6 +80,7 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<server::ServerStatement> m_server;
 };
 
 /// Throws the engine Error that matches SQLite result code `rc` on `db`.

@@ -7,7 +7,8 @@ namespace engine::cursor {
 using namespace cursorsql;
 
 TableQuery::TableQuery(Database &db, const QueryDef::Parsed &parsed, const QList<QVariant> &params)
-    : table(parsed.table), columns(db.columns(parsed.table)), whereFields(parsed.whereFields), params(params)
+    : server(db.onServer()), table(parsed.table), columns(db.columns(parsed.table)), whereFields(parsed.whereFields),
+      params(params)
 {
     for (const QString &c : std::as_const(columns))
         collations.append(columnCollation(db, table, c));
@@ -28,7 +29,7 @@ QString TableQuery::orderBy(const QList<int> &pinned) const
     QStringList parts;
     for (int c : orderColumns) {
         if (!pinned.contains(c))
-            parts.append(quoted(columns.at(c)));
+            parts.append(orderTerm(server, columns.at(c), collations.at(c)));
     }
     parts.append(QStringLiteral("rowid"));
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
@@ -38,15 +39,20 @@ QStringList TableQuery::whereTerms() const
 {
     QStringList terms;
     for (const QString &f : whereFields)
-        terms.append(quoted(f) + QStringLiteral(" = ?"));
+        terms.append(equals(fieldColumn(columns, f)));
     return terms;
 }
 
-std::string TableQuery::orderKey(sqlite3_stmt *stmt, const QList<int> &statementColumns) const
+QString TableQuery::equals(int c) const
+{
+    return equalsTerm(server, columns.at(c), collations.at(c));
+}
+
+std::string TableQuery::orderKey(const Statement &st, const QList<int> &statementColumns) const
 {
     std::string key;
     for (qsizetype k = 0; k < statementColumns.size(); ++k)
-        appendKeyField(key, stmt, statementColumns.at(k), collations.at(orderColumns.at(k)));
+        appendKeyField(key, st, statementColumns.at(k), collations.at(orderColumns.at(k)));
     return key;
 }
 

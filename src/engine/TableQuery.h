@@ -10,8 +10,6 @@
 #include <QVariant>
 #include <string>
 
-struct sqlite3_stmt;
-
 namespace engine {
 class Database;
 class Statement;
@@ -24,6 +22,7 @@ namespace engine::cursor {
 struct TableQuery {
     TableQuery(Database &db, const QueryDef::Parsed &parsed, const QList<QVariant> &params);
 
+    bool server = false; // the storage is a server: its own dialect
     QString table;
     QStringList columns;
     QList<cursorsql::Collation> collations; // per column
@@ -41,9 +40,11 @@ struct TableQuery {
     // and the storage then reads an index in order instead of sorting.
     QString orderBy(const QList<int> &pinned = {}) const;
     QStringList whereTerms() const;
+    // "column = ?" for the cursor's column `c`.
+    QString equals(int c) const;
     // Order key of the row at the statement's position; `statementColumns`
     // holds the statement column of each order field.
-    std::string orderKey(sqlite3_stmt *stmt, const QList<int> &statementColumns) const;
+    std::string orderKey(const Statement &st, const QList<int> &statementColumns) const;
     // The selectFrom row at the statement's position.
     Row readRow(const Statement &st) const;
 };

@@ -1,8 +1,8 @@
 #include "engine/TableRecordset.h"
 
+#include "engine/CursorSql.h"
 #include "engine/RecordLocks.h"
-
-#include <sqlite3.h>
+#include "engine/ServerConnection.h"
 
 namespace engine {
 
@@ -35,6 +35,9 @@ Error withoutEdit()
 TableRecordset::TableRecordset(Database &db, const QString &table) : m_db(db), m_table(table)
 {
     m_columns = m_db.columns(table); // 3078 when there is no such table
+    // A server's names are spelled as its catalog spells them.
+    if (m_db.onServer())
+        m_table = cursorsql::canonicalTable(m_db, table);
     for (const QString &c : std::as_const(m_columns))
         m_columnKeys << c.toLower();
 }
@@ -48,30 +51,53 @@ TableRecordset::~TableRecordset()
 void TableRecordset::setIndex(const QString &indexName)
 {
     CancelUpdate();
-    Statement find = m_db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                                 "AND tbl_name = ?1 COLLATE NOCASE AND name = ?2 COLLATE NOCASE"));
-    find.bind(1, m_table).bind(2, indexName);
-    if (!find.step())
-        throw itemNotFound(indexName);
-    const QString name = find.text(0);
-
-    Statement info = m_db.prepare(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(name)));
+    QString name;
     QStringList columns;
-    while (info.step())
-        columns << info.text(2);
+    if (server::ServerConnection *server = m_db.server()) {
+        const server::ServerConnection::Table *table = server->table(m_table);
+        QString first;
+        if (!table || !server->index(*table, indexName, &name, &first))
+            throw itemNotFound(indexName);
+        columns << first;
+    } else {
+        Statement find = m_db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                     "AND tbl_name = ?1 COLLATE NOCASE AND name = ?2 COLLATE NOCASE"));
+        find.bind(1, m_table).bind(2, indexName);
+        if (!find.step())
+            throw itemNotFound(indexName);
+        name = find.text(0);
+
+        Statement info = m_db.prepare(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(name)));
+        while (info.step())
+            columns << info.text(2);
+    }
     m_index = name;
     m_indexColumns = columns;
     // Built once here: every Seek runs the same text.
     QStringList fields;
     for (const QString &c : std::as_const(m_columns))
         fields << quoted(c);
-    // INDEXED BY: the lookup is one search of the chosen index, or an error, never a scan.
-    m_seekSql = QStringLiteral("SELECT rowid, %1 FROM %2 INDEXED BY %3 WHERE %4 = ?1 LIMIT 1")
-                    .arg(fields.join(QStringLiteral(", ")), quoted(m_table), quoted(m_index),
-                         quoted(m_indexColumns.value(0)));
+    m_seekSql = QStringLiteral("SELECT rowid, %1 FROM %2%3 WHERE %4 LIMIT 1")
+                    .arg(fields.join(QStringLiteral(", ")), quoted(m_table), indexedBy(), keyTerm());
     m_seek.reset();
     m_hasRow = false;
     m_noMatch = true;
+}
+
+QString TableRecordset::indexedBy() const
+{
+    // INDEXED BY: on a file the lookup is one search of the chosen index, or
+    // an error, never a scan. A server has no such clause; its planner takes
+    // the index the key term fits.
+    return m_db.onServer() ? QString() : QStringLiteral(" INDEXED BY ") + quoted(m_index);
+}
+
+QString TableRecordset::keyTerm() const
+{
+    const QString column = m_indexColumns.value(0);
+    if (!m_db.onServer())
+        return quoted(column) + QStringLiteral(" = ?1");
+    return cursorsql::equalsTerm(true, column, cursorsql::columnCollation(m_db, m_table, column));
 }
 
 void TableRecordset::Seek(const QString &op, const QVariant &key)
@@ -119,9 +145,8 @@ std::optional<QVariant> TableRecordset::lookup(const QVariant &key, const QStrin
             throw itemNotFound(name);
         }
         select = std::make_shared<Statement>(
-            m_db.prepare(QStringLiteral("SELECT %1 FROM %2 INDEXED BY %3 WHERE %4 = ?1 LIMIT 1")
-                             .arg(quoted(m_columns.at(column)), quoted(m_table), quoted(m_index),
-                                  quoted(m_indexColumns.value(0)))));
+            m_db.prepare(QStringLiteral("SELECT %1 FROM %2%3 WHERE %4 LIMIT 1")
+                             .arg(quoted(m_columns.at(column)), quoted(m_table), indexedBy(), keyTerm())));
     }
     Statement &st = *select;
     const Statement::ResetOnExit rewind(st);
@@ -204,7 +229,7 @@ void TableRecordset::Update()
             update.bind(index++, v);
         update.bind(index, m_rowid);
         update.run();
-        if (sqlite3_changes(m_db.handle()) == 0)
+        if (m_db.changes() == 0)
             throw Error(ErrRecordDeleted, QStringLiteral("Record is deleted."));
         tx.commit();
         for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)

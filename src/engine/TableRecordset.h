@@ -52,6 +52,10 @@ public:
     void CancelUpdate();
 
 private:
+    QString indexedBy() const;
+    // The look-up term of the index's first column, its value bound as ?1.
+    QString keyTerm() const;
+
     Database &m_db;
     QString m_table;
     QString m_index;

@@ -12,6 +12,9 @@ using namespace cursorsql;
 
 namespace {
 
+// Matches a find on a server asks for before it asks for all of them.
+constexpr int kFirstMatches = 16;
+
 [[noreturn]] void recordDeleted()
 {
     throw Error(ErrRecordDeleted, QStringLiteral("Record is deleted."));
@@ -68,13 +71,14 @@ std::optional<Found> TableRows::findFirst(const Criteria &criteria, const QList<
     return found;
 }
 
-Statement &TableRows::findStatement(const QList<int> &termColumns)
+Statement &TableRows::findStatement(const QList<int> &termColumns, bool first)
 {
     if (!m_findStatement || m_findColumns != termColumns) {
         m_findStatement.reset();
+        m_findFirst.reset();
         QStringList terms = m_query.whereTerms();
         for (int c : termColumns)
-            terms.append(quoted(m_query.columns.at(c)) + QStringLiteral(" = ?"));
+            terms.append(m_query.equals(c));
         QString sql = m_query.selectFrom;
         if (!terms.isEmpty())
             sql += QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
@@ -83,27 +87,38 @@ Statement &TableRows::findStatement(const QList<int> &termColumns)
             pinned.append(fieldColumn(m_query.columns, f));
         sql += m_query.orderBy(pinned);
         m_findStatement = std::make_unique<Statement>(m_db.prepare(sql));
+        if (m_db.onServer())
+            m_findFirst = std::make_unique<Statement>(m_db.prepare(sql + QStringLiteral(" LIMIT %1").arg(kFirstMatches)));
         m_findColumns = termColumns;
     }
-    return *m_findStatement;
+    return first && m_findFirst ? *m_findFirst : *m_findStatement;
 }
 
 std::optional<Found> TableRows::placeMatch(const Criteria &criteria, const QList<int> &termColumns,
                                            std::vector<qint64> &unplaced)
 {
-    Statement &st = findStatement(termColumns);
-    // Reset on return, before the scan reads rows: the file is not held between statements.
-    const Statement::ResetOnExit rewind(st);
-    int p = 1;
-    for (const QVariant &v : std::as_const(m_query.params))
-        st.bind(p++, v);
-    for (const Criteria::Term &t : criteria.terms())
-        st.bind(p++, t.value);
-    while (st.step()) {
-        const qint64 id = st.int64(0);
-        if (auto index = m_keyset.locateFast(id, m_query.orderKey(st.handle(), m_query.rowKeyColumns)))
-            return Found{*index, m_query.readRow(st)};
-        unplaced.push_back(id);
+    // The first match in the cursor's order is nearly always placed: on a
+    // server the first few are asked for, and all only when none of them is.
+    for (const bool first : {m_db.onServer(), false}) {
+        Statement &st = findStatement(termColumns, first);
+        // Reset on return, before the scan reads rows: the file is not held between statements.
+        const Statement::ResetOnExit rewind(st);
+        int p = 1;
+        for (const QVariant &v : std::as_const(m_query.params))
+            st.bind(p++, v);
+        for (const Criteria::Term &t : criteria.terms())
+            st.bind(p++, t.value);
+        unplaced.clear();
+        int read = 0;
+        while (st.step()) {
+            ++read;
+            const qint64 id = st.int64(0);
+            if (auto index = m_keyset.locateFast(id, m_query.orderKey(st, m_query.rowKeyColumns)))
+                return Found{*index, m_query.readRow(st)};
+            unplaced.push_back(id);
+        }
+        if (!first || read < kFirstMatches)
+            break;
     }
     return std::nullopt;
 }

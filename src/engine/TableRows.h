@@ -40,6 +40,8 @@ public:
     const QString &table() const { return m_query.table; }
     // The row `rowid` as the file holds it now.
     std::optional<Row> readById(qint64 rowid) { return m_pages.readById(rowid); }
+    // The same inside a write transaction, for the store that follows.
+    std::optional<Row> readForUpdate(qint64 rowid) { return m_pages.readById(rowid, nullptr, true); }
     void bury(size_t slot) { m_keyset.bury(slot); }
     // Appends a row the cursor stored; it follows every row of the keyset.
     void append(qint64 rowid) { m_keyset.append(rowid); }
@@ -47,7 +49,9 @@ public:
 private:
     // The find's statement for fields `termColumns`, prepared once for a run
     // of finds on the same fields.
-    Statement &findStatement(const QList<int> &termColumns);
+    // On a server, `first` gives the statement limited to the first few
+    // matches: a server sends a whole result at once.
+    Statement &findStatement(const QList<int> &termColumns, bool first = false);
     // The first match of the storage's own look-up that the keyset places in
     // memory; the matches it cannot place go to `unplaced`.
     std::optional<Found> placeMatch(const Criteria &criteria, const QList<int> &termColumns,
@@ -63,6 +67,7 @@ private:
     // it holds nothing on the file) for the next find on the same fields: the
     // window looks in the same field again and again.
     std::unique_ptr<Statement> m_findStatement;
+    std::unique_ptr<Statement> m_findFirst; // on a server: the same, limited
     QList<int> m_findColumns;
 };
 

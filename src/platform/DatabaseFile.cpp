@@ -3,6 +3,7 @@
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
 #include "engine/Salvage.h"
+#include "engine/ServerAddress.h"
 #include "platform/InstallLayout.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
@@ -20,6 +21,9 @@
 
 bool databaseFileExists(const QString &path)
 {
+    // A server's database is there or not when it is opened.
+    if (engine::isServerAddress(path))
+        return true;
     const QFileInfo info(path);
     return info.exists() && !info.isDir();
 }
@@ -31,7 +35,7 @@ namespace {
 /// can be read. Any other failure: the engine's description.
 QString openFailureText(const engine::Error &error)
 {
-    if (error.number() == engine::ErrNotValidPassword)
+    if (error.number() == engine::ErrNotValidPassword && !engine::isServerAddress(gcDatabasePath))
         return RepairMessages(nullptr).word(QStringLiteral("ER49"));
     return error.description();
 }
@@ -119,6 +123,11 @@ bool OpenDatabaseFile()
     bool defaultTried = false;
     bool repairTried = false;
     goDatabase.reset();
+    // A server's password is never kept in the address that is saved or
+    // shown: the address's own, else the setting ServerPassword, else libpq's
+    // own sources (~/.pgpass, a service file).
+    if (engine::isServerAddress(gcDatabasePath))
+        gcPassword = engine::takeServerPassword(gcDatabasePath, GetSetting(QStringLiteral("ServerPassword")));
     for (;;) {
         try {
             engine::Database::OpenCheck check;

@@ -12,6 +12,10 @@
 /// the password is wrong or the file damaged (ER49). Any other failure, a
 /// second failure of the same kind, or a failed repair shows "Unexpected
 /// Error: " with the engine's description and returns false.
+/// gcDatabasePath may be a PostgreSQL connection URI: its password, if any,
+/// is taken out of it and becomes gcPassword (else the setting
+/// "ServerPassword", else none: libpq's own sources); a refused login (3031)
+/// then shows the server's words.
 bool OpenDatabaseFile();
 
 /// Repairs the damaged gcDatabasePath. When the copy keeps rows of every
@@ -33,5 +37,6 @@ QString defaultDatabasePath();
 /// before the close.
 void rememberCheckedDatabase();
 
-/// True when `path` names a file (not a folder); hidden files count like any other.
+/// True when `path` names a file (not a folder); hidden files count like any
+/// other. A server's address counts as there: opening it tells.
 bool databaseFileExists(const QString &path);

@@ -111,6 +111,8 @@ void CommandLineTest::reads_data()
                                             << "Unknown option 'bogus'.";
     QTest::addRow("argument") << QStringList{"file.mdb"} << A::Fail << "" << ""
                               << "Unexpected argument 'file.mdb'.";
+    QTest::addRow("server database") << QStringList{"--database", "postgresql://host/db?sslmode=require"} << A::Run
+                                     << "postgresql://host/db?sslmode=require" << "" << "";
     QTest::addRow("database without file") << QStringList{"--database"} << A::Fail << "" << ""
                                            << "Missing value after '--database'.";
     QTest::addRow("missing database") << QStringList{"--database", "%1/gone.mdb"} << A::Fail << "" << ""

@@ -4,6 +4,7 @@
 #include "engine/QueryDef.h"
 #include "engine/RecordLocks.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,8 +45,7 @@ const QList<ZipRow> kRows{
 struct Form {
     explicit Form(const QList<ZipRow> &rows = kRows)
     {
-        path = dir.filePath("d.db");
-        testsupport::makeDatabase(path, {}, rows);
+        path = testsupport::makeDatabase(dir.filePath("d.db"), {}, rows);
         db = Database::open(path, testsupport::password());
         for (const char *name : {"ZipCode", "City", "State", "Postoffice", "Note"})
             fields.push_back(std::make_unique<FakeField>(QString::fromLatin1(name)));
@@ -91,6 +91,7 @@ class TestDataControl : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { VELMORA_SKIP_WITHOUT_SERVER(); }
     void validateCodes_data();
     void validateCodes();
     void saveIndicationWritesNothing();

@@ -5,6 +5,7 @@
 #include "engine/Database.h"
 #include "engine/RecordLocks.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,6 +43,7 @@ class TstLocks : public QObject {
 private slots:
     void initTestCase()
     {
+        VELMORA_SKIP_WITHOUT_SERVER();
         QVERIFY(m_dir.isValid());
         m_path = makeDatabase(m_dir.filePath(QStringLiteral("locks.mdb")), {}, {});
     }
@@ -150,6 +152,8 @@ private slots:
 
     void copiesMeetThroughALinkOrARelativePath()
     {
+        if (onServer())
+            QSKIP("a file's side file: no such thing on a server");
         const QString link = m_dir.filePath(QStringLiteral("link.mdb"));
         QVERIFY(QFile::link(m_path, link));
         const QString relative = QDir::current().relativeFilePath(m_path);
@@ -179,6 +183,8 @@ private slots:
 
     void lockFileFollowsTheDatabase()
     {
+        if (onServer())
+            QSKIP("a file's side file: no such thing on a server");
         QFETCH(int, databaseMode);
         QFETCH(int, umask);
         QFETCH(int, olderMode);
@@ -229,6 +235,8 @@ private slots:
 
     void plantedLockFileIsNeverUsed()
     {
+        if (onServer())
+            QSKIP("a file's side file: no such thing on a server");
         QFETCH(QString, kind);
         QTemporaryDir dir;
         QTemporaryDir elsewhere;

@@ -3,6 +3,7 @@
 #include "engine/QueryDef.h"
 #include "engine/Recordset.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,6 +31,7 @@ private:
 
 void TestQueryDef::initTestCase()
 {
+    VELMORA_SKIP_WITHOUT_SERVER();
     QVERIFY(m_dir.isValid());
     const QList<ZipRow> english{
         {"10200", "Bang Rak", "Bangkok", "Bang Rak PO", {}},
@@ -39,8 +41,7 @@ void TestQueryDef::initTestCase()
         {"99999", "Nowhere", {}, {}, {}},
     };
     const QList<ZipRow> thai{{"10200", QString::fromUtf8("บางรัก"), QString::fromUtf8("กรุงเทพมหานคร"), {}, {}}};
-    testsupport::makeDatabase(m_dir.filePath("q.db"), thai, english);
-    m_db = Database::open(m_dir.filePath("q.db"), testsupport::password());
+    m_db = Database::open(testsupport::makeDatabase(m_dir.filePath("q.db"), thai, english), testsupport::password());
 }
 
 void TestQueryDef::accepted_data()

@@ -4,6 +4,7 @@
 #include "engine/RecordLocks.h"
 #include "engine/Recordset.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 
 #include "LockHolder.h" // the storage tests' second copy of the program
 
@@ -20,8 +21,7 @@ namespace {
 struct Fixture {
     explicit Fixture(const QList<ZipRow> &english)
     {
-        path = dir.filePath("t.db");
-        testsupport::makeDatabase(path, {}, english);
+        path = testsupport::makeDatabase(dir.filePath("t.db"), {}, english);
         db = Database::open(path, testsupport::password());
     }
     std::unique_ptr<Recordset> open(const QString &sql)
@@ -39,6 +39,25 @@ struct Fixture {
         st.run();
     }
     QStringList table() const { return testsupport::readTable(path, "ZipCodeE"); }
+    // Makes the storage refuse (or accept again) every INSERT or UPDATE of ZipCodeE.
+    void refuse(const QString &statement, bool on)
+    {
+        const QString name = QStringLiteral("refuse") + statement;
+        if (!db->onServer()) {
+            elsewhere(on ? QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON ZipCodeE BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                               .arg(name, statement)
+                         : QStringLiteral("DROP TRIGGER %1").arg(name));
+            return;
+        }
+        if (on)
+            testsupport::serverExecute(QStringLiteral("CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql "
+                                                      "AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$; "
+                                                      "CREATE TRIGGER %1 BEFORE %2 ON ZipCodeE FOR EACH ROW EXECUTE FUNCTION refuse()")
+                                           .arg(name, statement),
+                                       path);
+        else
+            testsupport::serverExecute(QStringLiteral("DROP TRIGGER %1 ON ZipCodeE").arg(name), path);
+    }
 
     QTemporaryDir dir;
     QString path;
@@ -82,6 +101,7 @@ class TestRecordset : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { VELMORA_SKIP_WITHOUT_SERVER(); }
     void absolutePosition();
     void moves_data();
     void moves();
@@ -323,6 +343,18 @@ void TestRecordset::findAppendedRows()
     QCOMPARE(po(*rs), QStringLiteral("PO1"));
     rs->FindFirst(Criteria().eq("Postoffice", "new 10200"));
     QCOMPARE(po(*rs), QStringLiteral("new 10200"));
+
+    // Many appended matches whose codes sort the other way round: the first
+    // in the cursor is the first added, whatever the code order says.
+    for (int i = 20; i >= 1; --i) {
+        rs->AddNew();
+        rs->setField("ZipCode", QStringLiteral("Z%1").arg(i, 2, 10, QLatin1Char('0')));
+        rs->setField("City", QStringLiteral("Appended"));
+        rs->Update();
+    }
+    rs->MoveFirst();
+    rs->FindFirst(Criteria().eq("City", "appended"));
+    QCOMPARE(rs->field("ZipCode").toString(), QStringLiteral("Z20"));
 }
 
 void TestRecordset::findInLargeCursor()
@@ -514,13 +546,20 @@ void TestRecordset::distinctValuesByIndexSearches()
     rows.append({"3", "c", "STATE2", "PO", {}});
     rows.append({"4", "c", "Ärger", "PO", {}});
     Fixture f(rows);
-    f.elsewhere("INSERT INTO ZipCodeE (ZipCode, State) VALUES ('5', CAST(X'C328FF' AS TEXT))");
-    f.elsewhere("INSERT INTO ZipCodeE (ZipCode, State) VALUES ('6', 42)");
-    f.elsewhere("INSERT INTO ZipCodeE (ZipCode, State) VALUES ('7', X'00FF')");
+    // A server holds text only: no bytes that are not UTF-8, no numbers, no blobs.
+    if (!f.db->onServer()) {
+        f.elsewhere("INSERT INTO ZipCodeE (ZipCode, State) VALUES ('5', CAST(X'C328FF' AS TEXT))");
+        f.elsewhere("INSERT INTO ZipCodeE (ZipCode, State) VALUES ('6', 42)");
+        f.elsewhere("INSERT INTO ZipCodeE (ZipCode, State) VALUES ('7', X'00FF')");
+    }
     for (const char *field : {"State", "Postoffice", "City"}) {
-        // What a plain DISTINCT through another connection gives.
+        // What a plain DISTINCT through another connection gives (on a server,
+        // one value for each spelling that differs in ASCII letter case only).
         auto other = Database::open(f.path, testsupport::password());
-        Statement st = other->prepare(QStringLiteral("SELECT DISTINCT %1 FROM ZipCodeE ORDER BY %1").arg(field));
+        Statement st = other->prepare(
+            (f.db->onServer() ? QStringLiteral("SELECT DISTINCT ON (lower(%1)) %1 FROM ZipCodeE ORDER BY lower(%1) NULLS FIRST")
+                              : QStringLiteral("SELECT DISTINCT %1 FROM ZipCodeE ORDER BY %1"))
+                .arg(field));
         QVariantList expected;
         while (st.step())
             expected << st.value(0);
@@ -768,8 +807,8 @@ void TestRecordset::failedStoreKeepsEditOpen()
     const QStringList before = f.table();
 
     // The file refuses every change for a while.
-    f.elsewhere("CREATE TRIGGER refuseUpdate BEFORE UPDATE ON ZipCodeE BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    f.elsewhere("CREATE TRIGGER refuseInsert BEFORE INSERT ON ZipCodeE BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    f.refuse("UPDATE", true);
+    f.refuse("INSERT", true);
     rs->Edit();
     rs->setField("City", "A");
     rs->setField("State", "B");
@@ -779,7 +818,7 @@ void TestRecordset::failedStoreKeepsEditOpen()
     QCOMPARE(rs->field("City").toString(), QStringLiteral("A"));
     QCOMPARE(f.table(), before);
 
-    f.elsewhere("DROP TRIGGER refuseUpdate");
+    f.refuse("UPDATE", false);
     rs->Update();
     QCOMPARE(f.table().at(0), QStringLiteral("010|A|B|PO1|<null>"));
     QCOMPARE(other.command("probe ZipCodeE 1"), QStringLiteral("free"));
@@ -790,7 +829,7 @@ void TestRecordset::failedStoreKeepsEditOpen()
     QCOMPARE(rs->editMode(), Recordset::EditMode::AddNew);
     QCOMPARE(rs->RecordCount(), 3);
     QCOMPARE(f.db->rowCount("ZipCodeE"), 3);
-    f.elsewhere("DROP TRIGGER refuseInsert");
+    f.refuse("INSERT", false);
     rs->Update();
     QCOMPARE(rs->RecordCount(), 4);
     QCOMPARE(f.db->rowCount("ZipCodeE"), 4);

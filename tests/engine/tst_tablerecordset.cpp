@@ -4,6 +4,7 @@
 #include "engine/Database.h"
 #include "engine/TableRecordset.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +16,7 @@ class TstTableRecordset : public QObject {
 
     QTemporaryDir m_dir;
     QString m_path;
+    QHash<QString, QString> m_made; // by test function
 
     QList<LabelRow> labels() const
     {
@@ -24,13 +26,17 @@ class TstTableRecordset : public QObject {
     }
 
 private slots:
+    void initTestCase() { VELMORA_SKIP_WITHOUT_SERVER(); }
+
     void init()
     {
         QVERIFY(m_dir.isValid());
-        // One fresh file per test function, shared by its rows of data.
-        m_path = m_dir.filePath(QStringLiteral("labels-%1.mdb").arg(QTest::currentTestFunction()));
-        if (!QFile::exists(m_path))
-            makeDatabase(m_path, {}, {}, QStringLiteral("E"), labels(), QStringLiteral("Tahoma"), 8.25);
+        // One fresh database per test function, shared by its rows of data.
+        const QString function = QString::fromLatin1(QTest::currentTestFunction());
+        if (!m_made.contains(function))
+            m_made.insert(function, makeDatabase(m_dir.filePath(QStringLiteral("labels-%1.mdb").arg(function)), {}, {},
+                                                 QStringLiteral("E"), labels(), QStringLiteral("Tahoma"), 8.25));
+        m_path = m_made.value(function);
     }
 
     void seek_data()

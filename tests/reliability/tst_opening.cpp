@@ -9,6 +9,7 @@
 #include "engine/Error.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,49 @@ private slots:
         m_healthy = makeDatabase(m_dir.filePath(QStringLiteral("healthy.mdb")), rows(50), rows(400));
         m_map = pageMap(m_healthy);
         m_rows = readTable(m_healthy, QStringLiteral("ZipCodeE"));
+    }
+
+    // A server's address: its password is taken out before anything keeps or
+    // shows it, and a refused login shows the server's words, never the
+    // damaged-file text, and never falls back to the default database.
+    void serverAddress_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("opens");
+        QTest::addRow("opens") << "velmora" << true;
+        QTest::addRow("login refused") << "velmora_pw" << false;
+    }
+
+    void serverAddress()
+    {
+        VELMORA_REQUIRE_SERVER();
+        QFETCH(QString, user);
+        QFETCH(bool, opens);
+        serverExecute(QStringLiteral("DO $$ BEGIN CREATE ROLE velmora_pw LOGIN PASSWORD 'right-horse-battery'; "
+                                     "EXCEPTION WHEN duplicate_object THEN NULL; END $$"));
+        const QString address = QString(makeDatabase(testsupport::serverAddress(), {}, rows(3)))
+                                    .replace(QStringLiteral("user=velmora"), QStringLiteral("user=") + user);
+        const QString secret = QStringLiteral("Not-This-One-42");
+        QTemporaryDir work;
+        TempSettings settings;
+        ScriptedPlatform platform;
+        setProgramFolder(work.path());
+        gcDatabasePath = address + QStringLiteral("&password=") + secret;
+        gcPassword = password();
+        const bool opened = OpenDatabaseFile();
+        QCOMPARE(opened, opens);
+        QCOMPARE(gcDatabasePath, address);
+        QCOMPARE(gcPassword, secret);
+        const QStringList prompts = platform.prompts();
+        if (opens) {
+            QVERIFY2(prompts.isEmpty(), qPrintable(prompts.join(u'|')));
+            QCOMPARE(goDatabase->path(), address);
+        } else {
+            QCOMPARE(prompts.size(), 1);
+            QVERIFY2(prompts[0].startsWith(QStringLiteral("Unexpected Error: The database server of '") + address),
+                     qPrintable(prompts[0]));
+            QVERIFY2(!prompts[0].contains(secret), qPrintable(prompts[0]));
+        }
     }
 
     void openAndStart_data()

@@ -8,6 +8,7 @@
 #include "engine/Database.h"
 #include "engine/Error.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@ class TstSoak : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { VELMORA_SKIP_WITHOUT_SERVER(); }
+
     void fourCopiesWithKills()
     {
         // VELMORA_SOAK_SECONDS sets the length (scripts/soak.sh runs ten minutes).

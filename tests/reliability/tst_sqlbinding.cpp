@@ -11,6 +11,7 @@
 #include "engine/TableRecordset.h"
 #include "labels/LabelTable.h"
 #include "support/TestDb.h"
+#include "support/TestServer.h"
 
 #include <QFont>
 #include <QTemporaryDir>
@@ -55,6 +56,7 @@ class TstSqlBinding : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { VELMORA_SKIP_WITHOUT_SERVER(); }
     void cleanup() { engine::Statement::prepareObserver = nullptr; }
 
     void noValueInAnySqlText()
@@ -130,10 +132,13 @@ private slots:
             control.recordset()->FindFirst(engine::Criteria().eq(QStringLiteral("ZipCode"), kCode));
             control.recordset()->Delete();
         }
-        // The repair copies every value of the file.
-        const engine::CompactReport report = engine::compactDatabase(path, dir.filePath(QStringLiteral("copy.mdb")), password());
-        QVERIFY(report.rowsCopied > 1);
-        QCOMPARE(readTable(dir.filePath(QStringLiteral("copy.mdb")), QStringLiteral("FormLabel")).filter(kFace).size(), 1);
+        // The repair copies every value of the file (no repair runs on a server).
+        if (!onServer()) {
+            const engine::CompactReport report =
+                engine::compactDatabase(path, dir.filePath(QStringLiteral("copy.mdb")), password());
+            QVERIFY(report.rowsCopied > 1);
+            QCOMPARE(readTable(dir.filePath(QStringLiteral("copy.mdb")), QStringLiteral("FormLabel")).filter(kFace).size(), 1);
+        }
         engine::Statement::prepareObserver = nullptr;
 
         QVERIFY(g_prepared.size() > 30);
@@ -157,8 +162,9 @@ private slots:
     void spliceIsSeen()
     {
         QTemporaryDir dir;
-        auto db = engine::Database::create(dir.filePath(QStringLiteral("s.mdb")), password());
-        db->execute(QStringLiteral("CREATE TABLE t (a)"));
+        auto db = engine::Database::create(onServer() ? freshServerDatabase() : dir.filePath(QStringLiteral("s.mdb")),
+                                           password());
+        db->execute(QStringLiteral("CREATE TABLE t (a text)"));
         g_prepared.clear();
         engine::Statement::prepareObserver = remember;
         db->execute(QStringLiteral("INSERT INTO t VALUES ('%1')").arg(QStringLiteral("บางรัก")));

@@ -1,8 +1,11 @@
 #include "support/TestDb.h"
 
+#include "support/TestServer.h"
+
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
+#include "engine/ServerAddress.h"
 #include "engine/Schema.h"
 
 #include <QDir>
@@ -65,7 +68,9 @@ QList<LabelRow> shippedLabels()
 QString makeDatabase(const QString &path, const QList<ZipRow> &thai, const QList<ZipRow> &english,
                      const QString &language, const QList<LabelRow> &labels, const QString &fontFace, double fontSize)
 {
-    auto db = engine::Database::create(path, password());
+    // On the test server the file's path only names the test's database.
+    const QString target = onServer() || engine::isServerAddress(path) ? freshServerDatabase() : path;
+    auto db = engine::Database::create(target, password());
     {
         // One transaction: one set of syncs for the whole file.
         engine::WriteTransaction tx(*db);
@@ -99,7 +104,7 @@ QString makeDatabase(const QString &path, const QList<ZipRow> &thai, const QList
         tx.commit();
     }
     db->close();
-    return path;
+    return target;
 }
 
 QStringList readTable(const QString &path, const QString &table)
@@ -109,8 +114,10 @@ QStringList readTable(const QString &path, const QString &table)
     QStringList quotedColumns;
     for (const QString &c : columns)
         quotedColumns << QLatin1Char('"') + c + QLatin1Char('"');
+    // A server's names are its lower-case ones: an unquoted name finds them.
+    const QString from = db->onServer() ? table : QStringLiteral("\"%1\"").arg(table);
     engine::Statement select = db->prepare(
-        QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(quotedColumns.join(QStringLiteral(", ")), table));
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(quotedColumns.join(QStringLiteral(", ")), from));
     QStringList lines;
     while (select.step()) {
         QStringList cells;

@@ -32,7 +32,9 @@ QList<LabelRow> shippedLabels();
 /// Creates an encrypted database at `path` in the shipped format: `thai` rows in
 /// ZipCode, `english` rows in ZipCodeE, `labels` in FormLabel (the shipped ones
 /// when empty), with row "Lang" = `language` and row "Font" = `fontFace`/`fontSize`
-/// replacing those of `labels`. Returns `path`.
+/// replacing those of `labels`. Returns `path`; when the tests run on the
+/// test server (TestServer.h) or `path` is a server's address, a new
+/// database on the test server instead, and its address.
 QString makeDatabase(const QString &path, const QList<ZipRow> &thai, const QList<ZipRow> &english,
                      const QString &language = QStringLiteral("E"), const QList<LabelRow> &labels = {},
                      const QString &fontFace = QStringLiteral("Loma"), double fontSize = 10);

@@ -5,6 +5,7 @@
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Schema.h"
+#include "engine/ServerAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,6 +109,31 @@ void insertLabels(engine::Database &db, const TsvTable &rows)
     }
 }
 
+void insertAll(engine::Database &db, const Sources &sources)
+{
+    insertZipCodes(db, QStringLiteral("ZipCode"), sources.thai);
+    insertZipCodes(db, QStringLiteral("ZipCodeE"), sources.english);
+    insertLabels(db, sources.labels);
+}
+
+// On a server the database itself exists already (the server's owner makes
+// it); its tables are made and filled in one transaction, so that a failure
+// leaves none of them. A database that has any of them is kept.
+ShippedDatabase::Outcome buildOnServer(const Sources &sources, const QString &address)
+{
+    // The password comes from libpq's own sources (PGPASSWORD, ~/.pgpass, a service file).
+    std::unique_ptr<engine::Database> db = engine::Database::open(address, QString());
+    for (const QString &table : engine::schema::tables()) {
+        if (db->hasTable(table))
+            return ShippedDatabase::Outcome::Kept;
+    }
+    engine::WriteTransaction tx(*db);
+    engine::schema::create(*db);
+    insertAll(*db, sources);
+    tx.commit();
+    return ShippedDatabase::Outcome::Created;
+}
+
 void removeWork(const QString &work)
 {
     QFile::remove(work);
@@ -119,10 +145,17 @@ void removeWork(const QString &work)
 
 ShippedDatabase::Outcome ShippedDatabase::build(const QString &dataDir, const QString &outputPath, Counts *counts)
 {
-    if (standsAt(outputPath))
+    const bool server = engine::isServerAddress(outputPath);
+    if (!server && standsAt(outputPath))
         return Outcome::Kept;
 
     const Sources sources = readSources(dataDir);
+    if (server) {
+        const Outcome outcome = buildOnServer(sources, outputPath);
+        if (counts && outcome == Outcome::Created)
+            *counts = Counts{sources.thai.size(), sources.english.size(), sources.labels.size()};
+        return outcome;
+    }
 
     const QFileInfo output(outputPath);
     if (!QDir().mkpath(output.absolutePath()))
@@ -138,9 +171,7 @@ ShippedDatabase::Outcome ShippedDatabase::build(const QString &dataDir, const QS
         engine::schema::create(*db);
         {
             engine::WriteTransaction tx(*db);
-            insertZipCodes(*db, QStringLiteral("ZipCode"), sources.thai);
-            insertZipCodes(*db, QStringLiteral("ZipCodeE"), sources.english);
-            insertLabels(*db, sources.labels);
+            insertAll(*db, sources);
             tx.commit();
         }
         const QString check = db->integrityCheck();

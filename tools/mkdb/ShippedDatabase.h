@@ -23,5 +23,11 @@ public:
     /// a half-made database at `outputPath`.
     /// Throws std::runtime_error for a faulty source file and engine::Error
     /// for a failure of the storage; nothing is left at `outputPath` then.
+    ///
+    /// `outputPath` may be a PostgreSQL connection URI instead: the database
+    /// there must exist; it gets the tables, filled in one transaction, unless
+    /// it has any of them already (Kept). The password comes from libpq's own
+    /// sources (PGPASSWORD, ~/.pgpass, a service file), never from the URI
+    /// that is shown.
     static Outcome build(const QString &dataDir, const QString &outputPath, Counts *counts = nullptr);
 };

@@ -1,11 +1,13 @@
-// velmora-mkdb <data-dir> <output-path>
+// velmora-mkdb <data-dir> <output-path or server URI>
 //
 // Makes the shipped database from the text sources in <data-dir>. An existing
-// file at <output-path> is kept as it is: it may hold the user's data.
+// file at <output-path> is kept as it is: it may hold the user's data. A
+// database on a server (postgresql://...) gets the tables when it has none.
 
 #include "ShippedDatabase.h"
 
 #include "engine/Error.h"
+#include "engine/ServerAddress.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -25,15 +27,16 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: velmora-mkdb <data-dir> <output-path>\n");
+        std::fprintf(stderr, "usage: velmora-mkdb <data-dir> <output-path | postgresql://...>\n");
         return 2;
     }
     const QString &dataDir = args.at(1);
-    const QString &output = args.at(2);
+    const QString &target = args.at(2);
+    const QString output = engine::withoutPassword(target);
 
     try {
         ShippedDatabase::Counts counts;
-        if (ShippedDatabase::build(dataDir, output, &counts) == ShippedDatabase::Outcome::Kept) {
+        if (ShippedDatabase::build(dataDir, target, &counts) == ShippedDatabase::Outcome::Kept) {
             say(stdout, QStringLiteral("%1 exists; kept as it is").arg(output));
         } else {
             say(stdout, QStringLiteral("created %1 (%2 Thai and %3 English postal codes, %4 labels)")
