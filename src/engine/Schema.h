@@ -10,9 +10,10 @@ class Database;
 /// ZipCodeE (English) with their indexes, and the label table FormLabel with its
 /// unique index "ID". Text columns compare without regard to ASCII letter case.
 namespace schema {
-/// PRAGMA user_version of the format. 2: the label rows of this release
-/// (a file of an older one lacks some; the program adds them at its start).
-constexpr int kVersion = 2;
+/// PRAGMA user_version of the format: the label rows of this release (a file
+/// of an older one lacks some; the program adds them at its start).
+/// 2: the notices of a damaged or read-only file; 3: those of a database server.
+constexpr int kVersion = 3;
 
 /// One table or index of the format, as sqlite_master names it.
 struct Object {

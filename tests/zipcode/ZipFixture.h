@@ -29,7 +29,7 @@ inline QList<LabelRow> zipLabels()
     for (const char *key : {"T2900", "FZ001", "FZ002", "FZ003", "FZ004", "FZ005", "FZ006", "HZ001", "HZ002",
                             "HZ003", "HZ004", "HZ005", "HZ006", "HZ007", "TZ001", "TZ002", "TZ003", "TZ004",
                             "TZ005", "TZ006", "ER01", "ER051", "ER02", "ER03", "ER04", "ER05", "ER30", "ER50",
-                            "ER51", "ER52", "ER53", "ER54", "TZ009", "TZ010"}) {
+                            "ER51", "ER52", "ER53", "ER54", "SV001", "SV002", "SV003", "SV004", "TZ009", "TZ010"}) {
         const QString id = QString::fromLatin1(key);
         rows.append({id, QStringLiteral("en-") + id, QStringLiteral("th-") + id, {}});
     }

@@ -1,6 +1,7 @@
 // Typing into the record fields, the look-up of a typed postal code, and the
 // search box, all by keys and clicks in the active window.
 #include "ZipFixture.h"
+#include "support/TestServer.h"
 #include "zipcode/RecordCommands.h"
 #include "zipcode/StateTree.h"
 
@@ -33,6 +34,8 @@ QWidget *fieldWidget(FrmZipCode *w, int index)
 class TestFieldEntry : public QObject {
     Q_OBJECT
 private slots:
+    // The same cases run on the database server when the test asks for it.
+    void initTestCase() { VELMORA_SKIP_WITHOUT_SERVER(); }
     void browsingFieldsTakeNoTyping();
     void correctingFirstKeyReplacesTheText();
     void lookUpTable_data();

@@ -2,6 +2,7 @@
 // would: type, choose with the arrows, Enter shows the record through the
 // window's own cursor; copy an address; check an address; both languages.
 #include "ZipFixture.h"
+#include "support/TestServer.h"
 
 #include "places/PlaceIndex.h"
 #include "places/PlacesFixture.h"
@@ -106,6 +107,8 @@ class TestPlaceFinder : public QObject {
     Q_OBJECT
 
 private slots:
+    // The same cases run on the database server when the test asks for it.
+    void initTestCase() { VELMORA_SKIP_WITHOUT_SERVER(); }
     void captionsAndAccessibleNames_data();
     void captionsAndAccessibleNames();
     void typeArrowEnterShowsTheRecord_data();

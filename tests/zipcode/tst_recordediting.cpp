@@ -3,6 +3,7 @@
 // a second connection.
 #include "ZipFixture.h"
 #include "engine/LockHolder.h"
+#include "support/TestServer.h"
 #include "zipcode/RecordCommands.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QtTest>
+
+#include <optional>
 
 using namespace testsupport;
 
@@ -80,6 +83,8 @@ void enterState(ZipFixture &fx, const QString &from)
 class TestRecordEditing : public QObject {
     Q_OBJECT
 private slots:
+    // The same cases run on the database server when the test asks for it.
+    void initTestCase() { VELMORA_SKIP_WITHOUT_SERVER(); }
     void editingStateTable_data();
     void editingStateTable();
     void movesRefreshAtTheEnds();
@@ -700,20 +705,36 @@ void TestRecordEditing::storageFailureSaidInTheLanguageShown()
 {
     QFETCH(QString, language);
     ZipFixture fx(editRows(), editRows(), language);
+    const bool server = testsupport::onServer();
+    if (server) // the server gives up waiting for a row after this long
+        goDatabase = engine::Database::open(withServerOptions(fx.dbPath, u"-c lock_timeout=300"_qs), password());
     FrmZipCode *w = fx.open();
     QVERIFY(fx.trigger(u"tbrNext"_qs));
     QVERIFY(fx.trigger(u"tbrCorrect"_qs));
     tabInto(w, 1);
     typeKeys(u"Typed City"_qs);
-    // The file goes away under the open program.
-    QVERIFY(QFile::remove(fx.dbPath));
+    // The storage fails under the open program: the file goes away; on a
+    // server another session holds every row in a transaction of its own.
+    std::unique_ptr<engine::Database> holder;
+    std::optional<engine::WriteTransaction> held;
+    if (server) {
+        holder = engine::Database::open(fx.dbPath, password());
+        held.emplace(*holder);
+        for (const QString &table : {u"ZipCode"_qs, u"ZipCodeE"_qs})
+            holder->prepare(u"UPDATE %1 SET Note = Note"_qs.arg(table)).run();
+    } else {
+        QVERIFY(QFile::remove(fx.dbPath));
+    }
     QVERIFY(fx.trigger(u"tbrSave"_qs));
 
     QCOMPARE(fx.platform.messages.size(), 1);
     const QStringList lines = fx.platform.messages.first().prompt.split(u'\r');
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.first(), (language == u"E" ? u"en-"_qs : u"th-"_qs) + u"ER54"_qs);
-    QVERIFY2(lines.last().contains(fx.dbPath), qPrintable(lines.last()));
+    QCOMPARE(lines.first(), (language == u"E" ? u"en-"_qs : u"th-"_qs) + (server ? u"SV004"_qs : u"ER54"_qs));
+    if (server)
+        QVERIFY2(lines.last().contains(u"busy"_qs), qPrintable(lines.last()));
+    else
+        QVERIFY2(lines.last().contains(fx.dbPath), qPrintable(lines.last()));
     // Nothing typed is lost: the correction stays open.
     QCOMPARE(editingState(w), u"Correcting"_qs);
     QCOMPARE(fieldText(w, 1), u"Typed City"_qs);

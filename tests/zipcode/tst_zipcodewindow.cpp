@@ -4,6 +4,7 @@
 #include "resources/Resources.h"
 #include "support/ScriptedPlatform.h"
 #include "ZipFixture.h"
+#include "support/TestServer.h"
 #include "zipcode/BoundText.h"
 #include "zipcode/RecordCommands.h"
 #include "zipcode/RecordForm.h"
@@ -132,6 +133,8 @@ const QList<bool> kBrowsingInTheMiddle{true, true, true, true, true, false, fals
 class TestZipCodeWindow : public QObject {
     Q_OBJECT
 private slots:
+    // The same cases run on the database server when the test asks for it.
+    void initTestCase() { VELMORA_SKIP_WITHOUT_SERVER(); }
     void opensOnTheRecordTabWithItsControls();
     void typingLimitsHoldTheShippedNames();
     void buildsTheTreeAndListsAState();
