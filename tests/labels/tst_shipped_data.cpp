@@ -31,7 +31,8 @@ const QStringList kLabelKeys = {
     QStringLiteral("ER01"),  QStringLiteral("ER051"), QStringLiteral("ER02"),  QStringLiteral("ER03"),
     QStringLiteral("ER04"),  QStringLiteral("ER05"),  QStringLiteral("ER17"),  QStringLiteral("ER30"),
     QStringLiteral("ER50"),  QStringLiteral("ER51"),  QStringLiteral("ER52"),  QStringLiteral("ER53"),
-    QStringLiteral("ER54"),  QStringLiteral("ER60"),  QStringLiteral("MF100"), QStringLiteral("TZ007"),
+    QStringLiteral("ER54"),  QStringLiteral("SV001"), QStringLiteral("SV002"), QStringLiteral("SV003"),
+    QStringLiteral("SV004"), QStringLiteral("ER60"),  QStringLiteral("MF100"), QStringLiteral("TZ007"),
     QStringLiteral("TZ008"), QStringLiteral("TZ009"), QStringLiteral("TZ010"), QStringLiteral("AB001"),
     QStringLiteral("AB002"), QStringLiteral("AB003"), QStringLiteral("AB004"),
     // The finder of places and the check of an address.
