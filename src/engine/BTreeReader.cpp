@@ -48,6 +48,25 @@ bool varint(const QByteArray &b, int &at, int end, qint64 *value)
     return true;
 }
 
+// The payload length at the start of a cell, read as the storage reads it:
+// seven bits from each of up to nine bytes, kept to 32 bits. A length written
+// past 32 bits is its low bits there, and a length past what the file holds
+// still gives the fields that lie on the page.
+bool payloadSize(const QByteArray &b, int &at, int end, qint64 *value)
+{
+    quint32 v = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (at >= end)
+            return false;
+        const quint8 c = quint8(b[at++]);
+        v = (v << 7) | (c & 0x7f);
+        if (!(c & 0x80))
+            break;
+    }
+    *value = v;
+    return true;
+}
+
 struct Header {
     quint8 type = 0;
     int start = 0;    // where the page header begins
@@ -249,8 +268,6 @@ bool BTreeReader::readRecord(const QByteArray &page, int at, qint64 size, bool i
 {
     const qint64 maxLocal = index ? (kUsable - 12) * 64 / 255 - 23 : kUsable - 35;
     const qint64 minLocal = (kUsable - 12) * 32 / 255 - 23;
-    if (size < 0 || size > qint64(m_pages) * kUsable + maxLocal)
-        return false;
     qint64 local = size;
     if (size > maxLocal) {
         const qint64 k = minLocal + (size - minLocal) % (kUsable - 4);
@@ -262,13 +279,15 @@ bool BTreeReader::readRecord(const QByteArray &page, int at, qint64 size, bool i
     QByteArray bytes = page.mid(at, qMin<qint64>(local, kPageSize - at));
     quint32 next = overflow && at + local + 4 <= kPageSize ? be32(page, int(at + local)) : 0;
     QByteArray chunk;
+    // A chain longer than the file has pages runs in a loop.
+    quint32 chained = 0;
     for (;;) {
         qint64 needed = 0;
         const Decoded result = decode(bytes, size, fields, record, &needed);
         if (result != Decoded::NeedMore)
             return result == Decoded::Record;
         while (bytes.size() < needed) {
-            if (bytes.size() < local || next < 2 || next > m_pages || !readPage(next, &chunk))
+            if (bytes.size() < local || next < 2 || next > m_pages || ++chained > m_pages || !readPage(next, &chunk))
                 return false;
             if (mark)
                 m_reached[next] = true;
@@ -282,7 +301,7 @@ bool BTreeReader::parseTableLeafCell(const QByteArray &page, int at, bool mark, 
 {
     *rowid = kNoRowid;
     qint64 size = 0, id = 0;
-    if (!varint(page, at, kPageSize, &size) || !varint(page, at, kPageSize, &id))
+    if (!payloadSize(page, at, kPageSize, &size) || !varint(page, at, kPageSize, &id))
         return false;
     *rowid = id;
     return readRecord(page, at, size, false, mark, fields, record);
@@ -387,7 +406,7 @@ bool BTreeReader::visitIndex(quint32 pgno, int depth, const std::function<void(c
             at += 4;
         }
         qint64 size = 0;
-        if (varint(page, at, kPageSize, &size) && readRecord(page, at, size, true, true, std::numeric_limits<int>::max(), &record)
+        if (payloadSize(page, at, kPageSize, &size) && readRecord(page, at, size, true, true, std::numeric_limits<int>::max(), &record)
             && !record.isEmpty())
             entry(record);
         else

@@ -3,6 +3,7 @@
 #include "ShippedDatabase.h"
 
 #include "engine/Database.h"
+#include "engine/PageCipher.h"
 #include "engine/Salvage.h"
 #include "support/TestDb.h"
 
@@ -76,6 +77,51 @@ QStringList without(const QStringList &all, const QList<qint64> &lost)
         if (!lost.contains(i + 1))
             kept << all.at(i);
     return kept;
+}
+
+QByteArray varint(quint64 v)
+{
+    QByteArray bytes(1, char(v & 0x7f));
+    for (v >>= 7; v != 0; v >>= 7)
+        bytes.prepend(char(0x80 | (v & 0x7f)));
+    return bytes;
+}
+
+// Gives the last cell of table leaf `pgno` the payload length `declared`,
+// its fields as they were: the bytes that the storage takes to lie on the
+// page for that length (the record, padded) and a null overflow pointer when
+// the length asks for one. The cell moves to the free space of the page.
+void declarePayloadLength(const QString &path, int pgno, quint64 declared)
+{
+    constexpr int usable = kPageSize - engine::PageCipher::kReserve;
+    constexpr int minLocal = (usable - 12) * 32 / 255 - 23, maxLocal = usable - 35;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const engine::PageCipher cipher(password().toUtf8(), file.read(engine::PageCipher::kSaltSize));
+    QVERIFY(file.seek(qint64(pgno - 1) * kPageSize));
+    QByteArray stored = file.read(kPageSize), plain(kPageSize, '\0');
+    QVERIFY(cipher.decrypt(stored.constData(), quint32(pgno), plain.data()));
+    QCOMPARE(int(quint8(plain[0])), int(TableLeaf));
+    auto be16 = [&](int at) { return (int(quint8(plain[at])) << 8) | quint8(plain[at + 1]); };
+    auto put16 = [&](int at, int v) { plain[at] = char(v >> 8), plain[at + 1] = char(v); };
+    const int pointer = 8 + 2 * (be16(3) - 1);
+    int at = be16(pointer);
+    const int size = quint8(plain[at++]), rowid = quint8(plain[at++]);
+    QVERIFY(size < 0x80 && rowid < 0x80 && size <= minLocal);
+    const quint32 length = quint32(declared);
+    const int local = length <= quint32(maxLocal) ? int(length) : minLocal + int((length - minLocal) % (usable - 4));
+    QVERIFY(local >= size && local <= maxLocal);
+    QByteArray cell = varint(declared) + char(rowid) + plain.mid(at, size) + QByteArray(local - size, '\0');
+    if (quint32(local) < length)
+        cell += QByteArray(4, '\0');
+    const int start = be16(5) - int(cell.size());
+    QVERIFY(start > pointer + 2);
+    plain.replace(start, cell.size(), cell);
+    put16(5, start);
+    put16(pointer, start);
+    cipher.encrypt(plain.constData(), quint32(pgno), stored.data());
+    QVERIFY(file.seek(qint64(pgno - 1) * kPageSize));
+    QCOMPARE(file.write(stored), qint64(kPageSize));
 }
 
 } // namespace
@@ -353,6 +399,38 @@ private slots:
         for (const QString &table : {QStringLiteral("ZipCode"), QStringLiteral("ZipCodeE"), QStringLiteral("FormLabel")})
             QCOMPARE(readTable(copy, table), readTable(m_fixture, table));
         QCOMPARE(schemaNames(copy), schemaNames(m_fixture));
+    }
+
+    // A cell whose payload length is wrong still gives the fields that lie
+    // on its page, as the storage reads them: a length longer than the whole
+    // file, or one written past 32 bits, of which the storage takes the low bits.
+    void wrongPayloadLength_data()
+    {
+        QTest::addColumn<quint64>("declared");
+        QTest::addRow("longer than the file") << quint64(1000 * (kPageSize - 52) + 200); // 200 bytes on the page;
+        QTest::addRow("past 32 bits") << (quint64(1) << 32) + 40;
+        QTest::addRow("past 32 bits, longer than the file") << (quint64(7) << 40) + 1000 * (kPageSize - 52) + 200;
+    }
+
+    void wrongPayloadLength()
+    {
+        QFETCH(quint64, declared);
+        const QString path = m_dir.filePath(QStringLiteral("length.mdb"));
+        QFile::remove(path);
+        makeDatabase(path, rows(3, QStringLiteral("th")), rows(3, QStringLiteral("en")), QStringLiteral("E"),
+                     {LabelRow{QStringLiteral("MR100"), QStringLiteral("&First"), QStringLiteral("แรก"), {}}});
+        const QStringList labels = readTable(path, QStringLiteral("FormLabel"));
+        const QList<PageInfo> leaves = pagesOfType(path, TableLeaf, QStringLiteral("FormLabel"));
+        QCOMPARE(leaves.size(), 1);
+        declarePayloadLength(path, leaves.first().number, declared);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QString copy = path + QStringLiteral(".copy");
+        QFile::remove(copy);
+        const engine::CompactReport report = engine::compactDatabase(path, copy, password());
+        QCOMPARE(readTable(copy, QStringLiteral("FormLabel")), labels);
+        QCOMPARE(report.rowsLost, 0);
     }
 
     void compactRefuses_data()
