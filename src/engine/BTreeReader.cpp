@@ -2,6 +2,7 @@
 
 #include "engine/Error.h"
 
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <cstring>
@@ -143,7 +144,7 @@ Decoded decode(const QByteArray &bytes, qint64 declared, int fields, Record *rec
     struct Span {
         qint64 type, start, size;
     };
-    QList<Span> spans;
+    QVarLengthArray<Span, 16> spans; // on the stack for every record of the format
     qint64 body = headerSize;
     while (at < headerSize && spans.size() < fields) {
         qint64 type = 0;
@@ -217,6 +218,8 @@ void BTreeReader::open(const QString &path)
         throw Error(ErrIo, QStringLiteral("Cannot read '%1': %2").arg(path, m_file.errorString()));
     m_pages = quint32(qMin<qint64>(m_file.size() / kPageSize, std::numeric_limits<qint32>::max()));
     m_reached.assign(size_t(m_pages) + 1, false);
+    if (m_pages <= kCachedPages)
+        m_cache.resize(size_t(m_pages) + 1);
 }
 
 void BTreeReader::readFirstPage()
@@ -242,11 +245,19 @@ bool BTreeReader::readPage(quint32 pgno, QByteArray *plain)
 {
     if (!m_cipher || pgno < 1 || pgno > m_pages || pgno == kLockPage)
         return false;
+    const bool cached = pgno < m_cache.size();
+    if (cached && m_cache[pgno].state != CachedPage::Unread) {
+        *plain = m_cache[pgno].plain;
+        return m_cache[pgno].state == CachedPage::Read;
+    }
     char stored[kPageSize];
     if (!m_file.seek(qint64(pgno - 1) * kPageSize) || m_file.read(stored, kPageSize) != kPageSize)
         return false;
     plain->resize(kPageSize);
-    return m_cipher->decrypt(stored, pgno, plain->data());
+    const bool read = m_cipher->decrypt(stored, pgno, plain->data());
+    if (cached)
+        m_cache[pgno] = {read ? CachedPage::Read : CachedPage::Failed, read ? *plain : QByteArray()};
+    return read;
 }
 
 bool BTreeReader::passwordFits()
