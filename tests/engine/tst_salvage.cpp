@@ -87,10 +87,13 @@ QByteArray varint(quint64 v)
     return bytes;
 }
 
-// Gives the last cell of table leaf `pgno` the payload length `declared`,
+// Gives the first cell of table leaf `pgno` the payload length `declared`,
 // its fields as they were: the bytes that the storage takes to lie on the
 // page for that length (the record, padded) and a null overflow pointer when
-// the length asks for one. The cell moves to the free space of the page.
+// the length asks for one. The record's header lists one field more than the
+// table has columns: the storage reads a header only as far as the columns
+// go, and one read to its end would have to account for the whole length.
+// The cell moves to the free space of the page.
 void declarePayloadLength(const QString &path, int pgno, quint64 declared)
 {
     constexpr int usable = kPageSize - engine::PageCipher::kReserve;
@@ -99,29 +102,39 @@ void declarePayloadLength(const QString &path, int pgno, quint64 declared)
     QVERIFY(file.open(QIODevice::ReadWrite));
     const engine::PageCipher cipher(password().toUtf8(), file.read(engine::PageCipher::kSaltSize));
     QVERIFY(file.seek(qint64(pgno - 1) * kPageSize));
-    QByteArray stored = file.read(kPageSize), plain(kPageSize, '\0');
-    QVERIFY(cipher.decrypt(stored.constData(), quint32(pgno), plain.data()));
+    QByteArray page = file.read(kPageSize), plain(kPageSize, '\0');
+    QVERIFY(cipher.decrypt(page.constData(), quint32(pgno), plain.data()));
     QCOMPARE(int(quint8(plain[0])), int(TableLeaf));
     auto be16 = [&](int at) { return (int(quint8(plain[at])) << 8) | quint8(plain[at + 1]); };
     auto put16 = [&](int at, int v) { plain[at] = char(v >> 8), plain[at + 1] = char(v); };
-    const int pointer = 8 + 2 * (be16(3) - 1);
+    const int pointer = 8, pointersEnd = 8 + 2 * be16(3);
     int at = be16(pointer);
-    const int size = quint8(plain[at++]), rowid = quint8(plain[at++]);
-    QVERIFY(size < 0x80 && rowid < 0x80 && size <= minLocal);
+    int stored = 0;
+    do
+        stored = (stored << 7) | (quint8(plain[at]) & 0x7f);
+    while (quint8(plain[at++]) & 0x80);
+    const int rowid = quint8(plain[at++]);
+    QVERIFY(rowid < 0x80);
+    QByteArray record = plain.mid(at, stored);
+    const int headerSize = quint8(record[0]);
+    QVERIFY(headerSize < 0x7f);
+    record.insert(headerSize, '\0');
+    record[0] = char(headerSize + 1);
+    const int size = int(record.size());
     const quint32 length = quint32(declared);
     const int local = length <= quint32(maxLocal) ? int(length) : minLocal + int((length - minLocal) % (usable - 4));
     QVERIFY(local >= size && local <= maxLocal);
-    QByteArray cell = varint(declared) + char(rowid) + plain.mid(at, size) + QByteArray(local - size, '\0');
+    QByteArray cell = varint(declared) + char(rowid) + record + QByteArray(local - size, '\0');
     if (quint32(local) < length)
         cell += QByteArray(4, '\0');
     const int start = be16(5) - int(cell.size());
-    QVERIFY(start > pointer + 2);
+    QVERIFY(start >= pointersEnd);
     plain.replace(start, cell.size(), cell);
     put16(5, start);
     put16(pointer, start);
-    cipher.encrypt(plain.constData(), quint32(pgno), stored.data());
+    cipher.encrypt(plain.constData(), quint32(pgno), page.data());
     QVERIFY(file.seek(qint64(pgno - 1) * kPageSize));
-    QCOMPARE(file.write(stored), qint64(kPageSize));
+    QCOMPARE(file.write(page), qint64(kPageSize));
 }
 
 } // namespace
@@ -403,13 +416,15 @@ private slots:
 
     // A cell whose payload length is wrong still gives the fields that lie
     // on its page, as the storage reads them: a length longer than the whole
-    // file, or one written past 32 bits, of which the storage takes the low bits.
+    // file, or one written past 32 bits, of which the storage takes the low
+    // bits (read whole, that length would put the row's end on an overflow page).
     void wrongPayloadLength_data()
     {
+        constexpr quint64 longerThanFile = 1000 * (kPageSize - 52) + 450; // 450 bytes on the page
         QTest::addColumn<quint64>("declared");
-        QTest::addRow("longer than the file") << quint64(1000 * (kPageSize - 52) + 200); // 200 bytes on the page;
-        QTest::addRow("past 32 bits") << (quint64(1) << 32) + 40;
-        QTest::addRow("past 32 bits, longer than the file") << (quint64(7) << 40) + 1000 * (kPageSize - 52) + 200;
+        QTest::addRow("longer than the file") << longerThanFile;
+        QTest::addRow("past 32 bits") << (quint64(1) << 32) + 450;
+        QTest::addRow("past 32 bits, longer than the file") << (quint64(7) << 40) + longerThanFile;
     }
 
     void wrongPayloadLength()
@@ -418,7 +433,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("length.mdb"));
         QFile::remove(path);
         makeDatabase(path, rows(3, QStringLiteral("th")), rows(3, QStringLiteral("en")), QStringLiteral("E"),
-                     {LabelRow{QStringLiteral("MR100"), QStringLiteral("&First"), QStringLiteral("แรก"), {}}});
+                     {LabelRow{QStringLiteral("MR100"), QString(380, QLatin1Char('e')), QStringLiteral("แรก"), {}}});
         const QStringList labels = readTable(path, QStringLiteral("FormLabel"));
         const QList<PageInfo> leaves = pagesOfType(path, TableLeaf, QStringLiteral("FormLabel"));
         QCOMPARE(leaves.size(), 1);
