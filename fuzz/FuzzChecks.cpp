@@ -191,7 +191,13 @@ QString checkDatabase(const QByteArray &input, const QString &folder)
         }
         // Every row the storage reads is in the copy as it was, unless the
         // copy's own constraints refuse it (and the report counts it lost).
-        const Tables kept = storageReadable(&unavailable);
+        Tables kept = storageReadable(&unavailable);
+        if (unavailable) {
+            // Once more: an answer lost on the way is no finding, a reader
+            // that fails on the same copy twice is.
+            askStorageReadable(copy, fuzzKey());
+            kept = storageReadable(&unavailable);
+        }
         if (unavailable)
             return QStringLiteral("the storage reader cannot read the compacted copy");
         for (auto table = readable.begin(); table != readable.end(); ++table) {
