@@ -132,6 +132,12 @@ QString checkDatabase(const QByteArray &input, const QString &folder)
             return QStringLiteral("cannot write the input file");
     }
 
+    // What the storage reads of the file is what the compaction must keep, at
+    // the least. The reader reads it meanwhile, in its own process.
+    const bool yardstick = !storageMisreads(input);
+    if (yardstick)
+        askStorageReadable(path, fuzzKey());
+
     try {
         auto db = engine::Database::open(path, fuzzKey());
         readEverything(*db);
@@ -144,30 +150,33 @@ QString checkDatabase(const QByteArray &input, const QString &folder)
     if (contents(path) != input)
         return QStringLiteral("opening and reading changed the file");
 
-    // What the storage reads of the file is what the compaction must keep, at the least.
-    bool unavailable = false;
-    const Tables readable = storageMisreads(input) ? Tables() : storageReadable(path, fuzzKey(), &unavailable);
-    qint64 readableRows = 0;
-    for (const auto &rows : readable)
-        readableRows += rows.size();
-
     std::optional<engine::CompactReport> report;
+    std::optional<engine::Error> failure;
     try {
         report = engine::compactDatabase(path, copy, fuzzKey());
     } catch (const engine::Error &e) {
-        if (QString problem = checkError(e); !problem.isEmpty())
-            return QStringLiteral("compact: ") + problem;
-        if (QFile::exists(copy))
-            return QStringLiteral("a failed compaction (%1) left its copy behind").arg(e.number());
-        if (readableRows > 0)
-            return QStringLiteral("the compaction gave up (%1: %2) while %3 rows could be read")
-                .arg(e.number())
-                .arg(e.description())
-                .arg(readableRows);
+        failure = e;
     } catch (const std::exception &e) {
         return QStringLiteral("compact raised a foreign exception: %1").arg(QString::fromUtf8(e.what()));
     }
+    bool unavailable = false;
+    const Tables readable = yardstick ? storageReadable(&unavailable) : Tables();
+    qint64 readableRows = 0;
+    for (const auto &rows : readable)
+        readableRows += rows.size();
+    if (failure) {
+        if (QString problem = checkError(*failure); !problem.isEmpty())
+            return QStringLiteral("compact: ") + problem;
+        if (QFile::exists(copy))
+            return QStringLiteral("a failed compaction (%1) left its copy behind").arg(failure->number());
+        if (readableRows > 0)
+            return QStringLiteral("the compaction gave up (%1: %2) while %3 rows could be read")
+                .arg(failure->number())
+                .arg(failure->description())
+                .arg(readableRows);
+    }
     if (report) {
+        askStorageReadable(copy, fuzzKey());
         // What a repair puts in place of the damaged file must be whole.
         try {
             auto db = engine::Database::open(copy, fuzzKey());
@@ -182,7 +191,13 @@ QString checkDatabase(const QByteArray &input, const QString &folder)
         }
         // Every row the storage reads is in the copy as it was, unless the
         // copy's own constraints refuse it (and the report counts it lost).
-        const Tables kept = storageReadable(copy, fuzzKey(), &unavailable);
+        Tables kept = storageReadable(&unavailable);
+        if (unavailable) {
+            // Once more: an answer lost on the way is no finding, a reader
+            // that fails on the same copy twice is.
+            askStorageReadable(copy, fuzzKey());
+            kept = storageReadable(&unavailable);
+        }
         if (unavailable)
             return QStringLiteral("the storage reader cannot read the compacted copy");
         for (auto table = readable.begin(); table != readable.end(); ++table) {

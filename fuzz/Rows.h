@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QString>
 
+#include <cerrno>
 #include <optional>
 #include <unistd.h>
 
@@ -86,6 +87,9 @@ inline bool sameRow(const Row &a, const Row &b)
     return true;
 }
 
+// A signal that arrives meanwhile (libFuzzer's timer for its -timeout, every
+// half of it) breaks off a read or write, which is then taken up again.
+
 /// Writes one message to `fd`; false when the other end is gone.
 inline bool writeMessage(int fd, const QByteArray &bytes)
 {
@@ -93,6 +97,8 @@ inline bool writeMessage(int fd, const QByteArray &bytes)
     const QByteArray message = QByteArray(reinterpret_cast<const char *>(&size), sizeof size) + bytes;
     for (qsizetype done = 0; done < message.size();) {
         const ssize_t n = ::write(fd, message.constData() + done, size_t(message.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return false;
         done += n;
@@ -106,6 +112,8 @@ inline std::optional<QByteArray> readMessage(int fd)
     auto readAll = [fd](char *to, qint64 size) {
         for (qint64 done = 0; done < size;) {
             const ssize_t n = ::read(fd, to + done, size_t(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0)
                 return false;
             done += n;

@@ -33,18 +33,30 @@ bool stepOk(sqlite3 *db, const char *sql)
 }
 
 // The storage reader, started once (a process per input would cost more than
-// the input) and again after a file crashed it.
+// the input) and again after a file crashed it. A request is answered while
+// the caller goes on with its own work; an answer nobody took is read and
+// dropped before the next request.
 class Reader {
 public:
     ~Reader() { stop(); }
 
-    std::optional<QByteArray> ask(const QByteArray &request)
+    void send(const QByteArray &request)
     {
+        if (m_waiting)
+            receive();
         if (m_pid <= 0 && !start())
+            return;
+        m_waiting = writeMessage(m_toChild, request);
+        if (!m_waiting)
+            stop();
+    }
+
+    std::optional<QByteArray> receive()
+    {
+        if (!m_waiting)
             return std::nullopt;
-        std::optional<QByteArray> answer;
-        if (writeMessage(m_toChild, request))
-            answer = readMessage(m_fromChild);
+        m_waiting = false;
+        std::optional<QByteArray> answer = readMessage(m_fromChild);
         if (!answer)
             stop();
         return answer;
@@ -72,6 +84,8 @@ private:
         }
         ::close(toChild[0]);
         ::close(fromChild[1]);
+        // Room for a whole answer: the reader is done with a file before it is asked for its rows.
+        ::fcntl(fromChild[0], F_SETPIPE_SZ, 1 << 20);
         m_toChild = toChild[1];
         m_fromChild = fromChild[0];
         return m_pid > 0;
@@ -89,19 +103,30 @@ private:
     }
 
     pid_t m_pid = -1;
+    bool m_waiting = false;
     int m_toChild = -1;
     int m_fromChild = -1;
 };
 
+Reader &reader()
+{
+    static Reader r;
+    return r;
+}
+
 } // namespace
 
-Tables storageReadable(const QString &path, const QString &key, bool *unavailable)
+void askStorageReadable(const QString &path, const QString &key)
 {
-    static Reader reader;
     QByteArray request;
     QDataStream requestStream(&request, QIODevice::WriteOnly);
     requestStream << path << key.toUtf8();
-    const std::optional<QByteArray> answer = reader.ask(request);
+    reader().send(request);
+}
+
+Tables storageReadable(bool *unavailable)
+{
+    const std::optional<QByteArray> answer = reader().receive();
     *unavailable = !answer;
     return answer ? fromBytes(*answer) : Tables();
 }

@@ -8,11 +8,16 @@
 
 namespace fuzzing {
 
-/// The rows that the storage reader (storage_reader.cpp, a process of its own,
-/// kept for the next call) reads from the file at `path` under `key`, by table
-/// and row id. Sets `unavailable` when the reader could not be asked or a
-/// file crashed it; the result is then empty.
-Tables storageReadable(const QString &path, const QString &key, bool *unavailable);
+/// Asks the storage reader (storage_reader.cpp, a process of its own, kept
+/// for the next call) for the rows it reads from the file at `path` under
+/// `key`, and returns at once: the reader reads the file while the caller goes
+/// on. The file must not change until the answer is taken.
+void askStorageReadable(const QString &path, const QString &key);
+
+/// The answer to the last askStorageReadable(): the rows by table and row id.
+/// Sets `unavailable` when the reader could not be asked or the file crashed
+/// it; the result is then empty.
+Tables storageReadable(bool *unavailable);
 
 /// True when the table `table` of the database at `path` refuses `row` with
 /// row id `rowid` (a constraint of its own: a value it requires, a key it

@@ -1,6 +1,7 @@
 // The yardstick of the database fuzz target: what the storage reads of a
 // file. It decrypts every page that authenticates, fills a page that does not
-// with a mark that no page type and no page number starts with, and reads the
+// with a mark that no page type and no page number starts with, takes out the
+// cell pointers that lead outside a page's cells (dropStrayCells), and reads the
 // plain image with the system's own SQLite, a current release that reports
 // damage where the storage's old one reads on: a cell past its page, an
 // overflow page past the end of the file, an index page in a table's tree.
@@ -64,6 +65,36 @@ Row rowOf(sqlite3_stmt *st, int first)
     return row;
 }
 
+// Takes out of a b-tree page every cell pointer that leads into the page's
+// header or its cell pointers, or past its usable bytes (the storage takes a
+// pointer modulo the page size). The storage would read the header's bytes
+// as a cell there, a row that no one ever stored (its row id the page's cell
+// count, its fields all null), and the compaction rightly counts that cell damaged.
+void dropStrayCells(char *page, int pgno)
+{
+    constexpr int usable = engine::PageCipher::kPageSize - engine::PageCipher::kReserve;
+    auto be16 = [page](int at) { return (int(quint8(page[at])) << 8) | quint8(page[at + 1]); };
+    const int start = pgno == 1 ? 100 : 0;
+    const quint8 type = quint8(page[start]);
+    if (type != 2 && type != 5 && type != 10 && type != 13)
+        return;
+    const int pointers = start + (type == 2 || type == 5 ? 12 : 8);
+    const int cells = be16(start + 3);
+    if (pointers + 2 * cells > usable)
+        return;
+    int kept = 0;
+    for (int i = 0; i < cells; ++i) {
+        const int at = be16(pointers + 2 * i) & (engine::PageCipher::kPageSize - 1);
+        if (at < pointers + 2 * cells || at >= usable)
+            continue;
+        page[pointers + 2 * kept] = page[pointers + 2 * i];
+        page[pointers + 2 * kept + 1] = page[pointers + 2 * i + 1];
+        ++kept;
+    }
+    page[start + 3] = char(kept >> 8);
+    page[start + 4] = char(kept);
+}
+
 // The plain image of the file: whole pages only, as the storage takes them.
 QByteArray plainImage(const QString &path, const QByteArray &key)
 {
@@ -79,8 +110,10 @@ QByteArray plainImage(const QString &path, const QByteArray &key)
     QByteArray plain = kDamaged.repeated(pages * PageCipher::kPageSize / kDamaged.size());
     for (qsizetype p = 0; p < pages; ++p) {
         char page[PageCipher::kPageSize];
-        if (cipher.decrypt(stored.constData() + p * PageCipher::kPageSize, quint32(p + 1), page))
+        if (cipher.decrypt(stored.constData() + p * PageCipher::kPageSize, quint32(p + 1), page)) {
+            dropStrayCells(page, int(p + 1));
             std::memcpy(plain.data() + p * PageCipher::kPageSize, page, PageCipher::kPageSize);
+        }
     }
     return plain;
 }

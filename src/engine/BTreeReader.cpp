@@ -2,6 +2,7 @@
 
 #include "engine/Error.h"
 
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <cstring>
@@ -45,6 +46,25 @@ bool varint(const QByteArray &b, int &at, int end, qint64 *value)
             break;
     }
     *value = qint64(v);
+    return true;
+}
+
+// The payload length at the start of a cell, read as the storage reads it:
+// seven bits from each of up to nine bytes, kept to 32 bits. A length written
+// past 32 bits is its low bits there, and a length past what the file holds
+// still gives the fields that lie on the page.
+bool payloadSize(const QByteArray &b, int &at, int end, qint64 *value)
+{
+    quint32 v = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (at >= end)
+            return false;
+        const quint8 c = quint8(b[at++]);
+        v = (v << 7) | (c & 0x7f);
+        if (!(c & 0x80))
+            break;
+    }
+    *value = v;
     return true;
 }
 
@@ -124,7 +144,7 @@ Decoded decode(const QByteArray &bytes, qint64 declared, int fields, Record *rec
     struct Span {
         qint64 type, start, size;
     };
-    QList<Span> spans;
+    QVarLengthArray<Span, 16> spans; // on the stack for every record of the format
     qint64 body = headerSize;
     while (at < headerSize && spans.size() < fields) {
         qint64 type = 0;
@@ -198,6 +218,8 @@ void BTreeReader::open(const QString &path)
         throw Error(ErrIo, QStringLiteral("Cannot read '%1': %2").arg(path, m_file.errorString()));
     m_pages = quint32(qMin<qint64>(m_file.size() / kPageSize, std::numeric_limits<qint32>::max()));
     m_reached.assign(size_t(m_pages) + 1, false);
+    if (m_pages <= kCachedPages)
+        m_cache.resize(size_t(m_pages) + 1);
 }
 
 void BTreeReader::readFirstPage()
@@ -223,11 +245,19 @@ bool BTreeReader::readPage(quint32 pgno, QByteArray *plain)
 {
     if (!m_cipher || pgno < 1 || pgno > m_pages || pgno == kLockPage)
         return false;
+    const bool cached = pgno < m_cache.size();
+    if (cached && m_cache[pgno].state != CachedPage::Unread) {
+        *plain = m_cache[pgno].plain;
+        return m_cache[pgno].state == CachedPage::Read;
+    }
     char stored[kPageSize];
     if (!m_file.seek(qint64(pgno - 1) * kPageSize) || m_file.read(stored, kPageSize) != kPageSize)
         return false;
     plain->resize(kPageSize);
-    return m_cipher->decrypt(stored, pgno, plain->data());
+    const bool read = m_cipher->decrypt(stored, pgno, plain->data());
+    if (cached)
+        m_cache[pgno] = {read ? CachedPage::Read : CachedPage::Failed, read ? *plain : QByteArray()};
+    return read;
 }
 
 bool BTreeReader::passwordFits()
@@ -249,8 +279,6 @@ bool BTreeReader::readRecord(const QByteArray &page, int at, qint64 size, bool i
 {
     const qint64 maxLocal = index ? (kUsable - 12) * 64 / 255 - 23 : kUsable - 35;
     const qint64 minLocal = (kUsable - 12) * 32 / 255 - 23;
-    if (size < 0 || size > qint64(m_pages) * kUsable + maxLocal)
-        return false;
     qint64 local = size;
     if (size > maxLocal) {
         const qint64 k = minLocal + (size - minLocal) % (kUsable - 4);
@@ -262,13 +290,15 @@ bool BTreeReader::readRecord(const QByteArray &page, int at, qint64 size, bool i
     QByteArray bytes = page.mid(at, qMin<qint64>(local, kPageSize - at));
     quint32 next = overflow && at + local + 4 <= kPageSize ? be32(page, int(at + local)) : 0;
     QByteArray chunk;
+    // A chain longer than the file has pages runs in a loop.
+    quint32 chained = 0;
     for (;;) {
         qint64 needed = 0;
         const Decoded result = decode(bytes, size, fields, record, &needed);
         if (result != Decoded::NeedMore)
             return result == Decoded::Record;
         while (bytes.size() < needed) {
-            if (bytes.size() < local || next < 2 || next > m_pages || !readPage(next, &chunk))
+            if (bytes.size() < local || next < 2 || next > m_pages || ++chained > m_pages || !readPage(next, &chunk))
                 return false;
             if (mark)
                 m_reached[next] = true;
@@ -282,7 +312,7 @@ bool BTreeReader::parseTableLeafCell(const QByteArray &page, int at, bool mark, 
 {
     *rowid = kNoRowid;
     qint64 size = 0, id = 0;
-    if (!varint(page, at, kPageSize, &size) || !varint(page, at, kPageSize, &id))
+    if (!payloadSize(page, at, kPageSize, &size) || !varint(page, at, kPageSize, &id))
         return false;
     *rowid = id;
     return readRecord(page, at, size, false, mark, fields, record);
@@ -387,7 +417,7 @@ bool BTreeReader::visitIndex(quint32 pgno, int depth, const std::function<void(c
             at += 4;
         }
         qint64 size = 0;
-        if (varint(page, at, kPageSize, &size) && readRecord(page, at, size, true, true, std::numeric_limits<int>::max(), &record)
+        if (payloadSize(page, at, kPageSize, &size) && readRecord(page, at, size, true, true, std::numeric_limits<int>::max(), &record)
             && !record.isEmpty())
             entry(record);
         else

@@ -97,6 +97,17 @@ private:
                     const std::function<void(qint64, const Record &)> &row);
     bool visitIndex(quint32 pgno, int depth, const std::function<void(const Record &)> &entry);
 
+    // The walks read many pages more than once (the schema's, the indexes',
+    // every page in the search for rows no walk reached): each is decrypted
+    // once, for files up to 64 MiB.
+    static constexpr quint32 kCachedPages = 65536;
+    struct CachedPage {
+        enum State : quint8 { Unread, Read, Failed };
+        State state = Unread;
+        QByteArray plain;
+    };
+    std::vector<CachedPage> m_cache;
+
     QFile m_file;
     quint32 m_pages = 0;
     std::optional<PageCipher> m_cipher;

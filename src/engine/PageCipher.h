@@ -2,6 +2,11 @@
 
 #include <QByteArray>
 
+#include <memory>
+
+typedef struct evp_mac_ctx_st EVP_MAC_CTX;
+typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+
 namespace engine {
 
 /// The page encryption of the files the engine writes (the SQLCipher 3 format):
@@ -10,6 +15,8 @@ namespace engine {
 /// number. The first 16 bytes of the file are the salt from which the keys are
 /// derived (PBKDF2-HMAC-SHA1, 64,000 rounds); a password written as x'<64 hex
 /// digits>' is the key itself, as the storage takes it.
+/// One object serves one thread at a time: it keeps its cipher and signature
+/// state set up for its keys between pages (a copy sets up its own).
 class PageCipher {
 public:
     static constexpr int kPageSize = 1024;
@@ -18,6 +25,9 @@ public:
 
     /// Keys for `password` under `salt` (kSaltSize bytes).
     PageCipher(const QByteArray &password, const QByteArray &salt);
+    PageCipher(const PageCipher &other);
+    PageCipher &operator=(const PageCipher &other);
+    ~PageCipher();
 
     /// True when `page` (kPageSize bytes as stored) authenticates as page `pgno` (1-based).
     bool authentic(const char *page, quint32 pgno) const;
@@ -37,10 +47,14 @@ public:
     static bool isRawKey(const QByteArray &password);
 
 private:
-    QByteArray mac(const char *page, quint32 pgno) const;
+    struct Contexts;
+    // False when the signature cannot be computed.
+    bool mac(const char *page, quint32 pgno, unsigned char *out) const;
+    Contexts &contexts() const;
 
     QByteArray m_key;
     QByteArray m_hmacKey;
+    mutable std::unique_ptr<Contexts> m_contexts; // set up at first use
 };
 
 } // namespace engine

@@ -147,6 +147,15 @@ bool create(Database &db, const SchemaEntry &e)
     return false;
 }
 
+// Asked before a CREATE that would fail on the name: undoing a failed one
+// makes the storage read its whole schema again.
+bool hasObject(Database &db, const QString &name)
+{
+    Statement st = db.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"));
+    st.bind(1, name);
+    return st.step();
+}
+
 bool isVirtual(const SchemaEntry &e)
 {
     static const QRegularExpression virtualTable(QStringLiteral("^\\s*CREATE\\s+VIRTUAL\\s"), QRegularExpression::CaseInsensitiveOption);
@@ -498,7 +507,7 @@ CompactReport compactDatabase(const QString &source, const QString &destination,
             if (!isUniqueIndex(e))
                 create(*dst, e);
         for (const schema::Object &o : schema::objects())
-            if (o.type == QLatin1String("index") && dst->hasTable(o.table))
+            if (o.type == QLatin1String("index") && !hasObject(*dst, o.name) && dst->hasTable(o.table))
                 create(*dst, SchemaEntry{0, o.type, o.name, o.table, o.sql, 0});
         bool anyGap = false;
         for (TableCopy &t : copies) {

@@ -3,6 +3,7 @@
 #include "ShippedDatabase.h"
 
 #include "engine/Database.h"
+#include "engine/PageCipher.h"
 #include "engine/Salvage.h"
 #include "support/TestDb.h"
 
@@ -76,6 +77,64 @@ QStringList without(const QStringList &all, const QList<qint64> &lost)
         if (!lost.contains(i + 1))
             kept << all.at(i);
     return kept;
+}
+
+QByteArray varint(quint64 v)
+{
+    QByteArray bytes(1, char(v & 0x7f));
+    for (v >>= 7; v != 0; v >>= 7)
+        bytes.prepend(char(0x80 | (v & 0x7f)));
+    return bytes;
+}
+
+// Gives the first cell of table leaf `pgno` the payload length `declared`,
+// its fields as they were: the bytes that the storage takes to lie on the
+// page for that length (the record, padded) and a null overflow pointer when
+// the length asks for one. The record's header lists one field more than the
+// table has columns: the storage reads a header only as far as the columns
+// go, and one read to its end would have to account for the whole length.
+// The cell moves to the free space of the page.
+void declarePayloadLength(const QString &path, int pgno, quint64 declared)
+{
+    constexpr int usable = kPageSize - engine::PageCipher::kReserve;
+    constexpr int minLocal = (usable - 12) * 32 / 255 - 23, maxLocal = usable - 35;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const engine::PageCipher cipher(password().toUtf8(), file.read(engine::PageCipher::kSaltSize));
+    QVERIFY(file.seek(qint64(pgno - 1) * kPageSize));
+    QByteArray page = file.read(kPageSize), plain(kPageSize, '\0');
+    QVERIFY(cipher.decrypt(page.constData(), quint32(pgno), plain.data()));
+    QCOMPARE(int(quint8(plain[0])), int(TableLeaf));
+    auto be16 = [&](int at) { return (int(quint8(plain[at])) << 8) | quint8(plain[at + 1]); };
+    auto put16 = [&](int at, int v) { plain[at] = char(v >> 8), plain[at + 1] = char(v); };
+    const int pointer = 8, pointersEnd = 8 + 2 * be16(3);
+    int at = be16(pointer);
+    int stored = 0;
+    do
+        stored = (stored << 7) | (quint8(plain[at]) & 0x7f);
+    while (quint8(plain[at++]) & 0x80);
+    const int rowid = quint8(plain[at++]);
+    QVERIFY(rowid < 0x80);
+    QByteArray record = plain.mid(at, stored);
+    const int headerSize = quint8(record[0]);
+    QVERIFY(headerSize < 0x7f);
+    record.insert(headerSize, '\0');
+    record[0] = char(headerSize + 1);
+    const int size = int(record.size());
+    const quint32 length = quint32(declared);
+    const int local = length <= quint32(maxLocal) ? int(length) : minLocal + int((length - minLocal) % (usable - 4));
+    QVERIFY(local >= size && local <= maxLocal);
+    QByteArray cell = varint(declared) + char(rowid) + record + QByteArray(local - size, '\0');
+    if (quint32(local) < length)
+        cell += QByteArray(4, '\0');
+    const int start = be16(5) - int(cell.size());
+    QVERIFY(start >= pointersEnd);
+    plain.replace(start, cell.size(), cell);
+    put16(5, start);
+    put16(pointer, start);
+    cipher.encrypt(plain.constData(), quint32(pgno), page.data());
+    QVERIFY(file.seek(qint64(pgno - 1) * kPageSize));
+    QCOMPARE(file.write(page), qint64(kPageSize));
 }
 
 } // namespace
@@ -353,6 +412,40 @@ private slots:
         for (const QString &table : {QStringLiteral("ZipCode"), QStringLiteral("ZipCodeE"), QStringLiteral("FormLabel")})
             QCOMPARE(readTable(copy, table), readTable(m_fixture, table));
         QCOMPARE(schemaNames(copy), schemaNames(m_fixture));
+    }
+
+    // A cell whose payload length is wrong still gives the fields that lie
+    // on its page, as the storage reads them: a length longer than the whole
+    // file, or one written past 32 bits, of which the storage takes the low
+    // bits (read whole, that length would put the row's end on an overflow page).
+    void wrongPayloadLength_data()
+    {
+        constexpr quint64 longerThanFile = 1000 * (kPageSize - 52) + 450; // 450 bytes on the page
+        QTest::addColumn<quint64>("declared");
+        QTest::addRow("longer than the file") << longerThanFile;
+        QTest::addRow("past 32 bits") << (quint64(1) << 32) + 450;
+        QTest::addRow("past 32 bits, longer than the file") << (quint64(7) << 40) + longerThanFile;
+    }
+
+    void wrongPayloadLength()
+    {
+        QFETCH(quint64, declared);
+        const QString path = m_dir.filePath(QStringLiteral("length.mdb"));
+        QFile::remove(path);
+        makeDatabase(path, rows(3, QStringLiteral("th")), rows(3, QStringLiteral("en")), QStringLiteral("E"),
+                     {LabelRow{QStringLiteral("MR100"), QString(380, QLatin1Char('e')), QStringLiteral("แรก"), {}}});
+        const QStringList labels = readTable(path, QStringLiteral("FormLabel"));
+        const QList<PageInfo> leaves = pagesOfType(path, TableLeaf, QStringLiteral("FormLabel"));
+        QCOMPARE(leaves.size(), 1);
+        declarePayloadLength(path, leaves.first().number, declared);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QString copy = path + QStringLiteral(".copy");
+        QFile::remove(copy);
+        const engine::CompactReport report = engine::compactDatabase(path, copy, password());
+        QCOMPARE(readTable(copy, QStringLiteral("FormLabel")), labels);
+        QCOMPARE(report.rowsLost, 0);
     }
 
     void compactRefuses_data()
