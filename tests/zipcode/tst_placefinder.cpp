@@ -270,8 +270,11 @@ void TestPlaceFinder::usableWhileThePlacesAreRead()
     fw.finder->findBox()->setFocus();
     typeKeys(QStringLiteral("Suth"));
     QCOMPARE(fw.finder->findBox()->text(), QStringLiteral("Suth"));
-    QVERIFY(fw.listed().isEmpty());
-    QCOMPARE(fw.finder->statusLabel()->text(), shippedText("FP003", true));
+    // A quick storage may have been read while the keys were typed.
+    if (!fw.finder->index().isReady()) {
+        QVERIFY(fw.listed().isEmpty());
+        QCOMPARE(fw.finder->statusLabel()->text(), shippedText("FP003", true));
+    }
     // Once read, what was typed is found without another key.
     QTRY_VERIFY_WITH_TIMEOUT(fw.finder->index().isReady(), 30000);
     QCOMPARE(fw.listed(), QStringList{"50200|Suthep|Mueang Chiang Mai|Chiang Mai"});
