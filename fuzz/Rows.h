@@ -90,13 +90,13 @@ inline bool sameRow(const Row &a, const Row &b)
 // A signal that arrives meanwhile (libFuzzer's timer for its -timeout, every
 // half of it) breaks off a read or write, which is then taken up again.
 
-/// Writes one message to `fd`; false when the other end is gone.
-inline bool writeMessage(int fd, const QByteArray &bytes)
+/// Moves `size` bytes by calls of `step(done)` (a read or a write of the
+/// rest), taking up a call a signal broke off; false when the other end is gone.
+template <typename Step>
+inline bool transferAll(qint64 size, Step step)
 {
-    const qint64 size = bytes.size();
-    const QByteArray message = QByteArray(reinterpret_cast<const char *>(&size), sizeof size) + bytes;
-    for (qsizetype done = 0; done < message.size();) {
-        const ssize_t n = ::write(fd, message.constData() + done, size_t(message.size() - done));
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = step(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -106,19 +106,21 @@ inline bool writeMessage(int fd, const QByteArray &bytes)
     return true;
 }
 
+/// Writes one message to `fd`; false when the other end is gone.
+inline bool writeMessage(int fd, const QByteArray &bytes)
+{
+    const qint64 size = bytes.size();
+    const QByteArray message = QByteArray(reinterpret_cast<const char *>(&size), sizeof size) + bytes;
+    return transferAll(message.size(), [&](qint64 done) {
+        return ::write(fd, message.constData() + done, size_t(message.size() - done));
+    });
+}
+
 /// Reads one message from `fd`; nothing when the other end is gone.
 inline std::optional<QByteArray> readMessage(int fd)
 {
     auto readAll = [fd](char *to, qint64 size) {
-        for (qint64 done = 0; done < size;) {
-            const ssize_t n = ::read(fd, to + done, size_t(size - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
+        return transferAll(size, [&](qint64 done) { return ::read(fd, to + done, size_t(size - done)); });
     };
     qint64 size = 0;
     if (!readAll(reinterpret_cast<char *>(&size), sizeof size) || size < 0)

@@ -24,12 +24,6 @@ using namespace testsupport;
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool hasSetting(const QString &key)
 {
     QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Velmora"));
@@ -192,7 +186,7 @@ void StartUpTest::damagedFileIsRepaired()
     other.write("someone else's");
     other.close();
     damagePage(m_default, victim.number);
-    const QByteArray damaged = contents(m_default);
+    const QByteArray damaged = testsupport::fileContents(m_default);
 
     QVERIFY(Main());
     const QStringList prompts = m_platform->prompts();
@@ -207,13 +201,13 @@ void StartUpTest::damagedFileIsRepaired()
     const QString backup = match.captured(2);
 
     QCOMPARE(lost, int(victim.rowids.size()));
-    QCOMPARE(contents(backup), damaged);
+    QCOMPARE(testsupport::fileContents(backup), damaged);
     QVERIFY(backup != m_default);
     QCOMPARE(gcDatabasePath, m_default);
     QVERIFY(goDatabase && goDatabase->isOpen());
     QVERIFY(goMainForm);
     QCOMPARE(goDatabase->rowCount(QStringLiteral("ZipCode")), qint64(rows.size() - lost));
-    QCOMPARE(contents(m_dir->path() + QStringLiteral("/DATA/Temp.mdb")), QByteArray("someone else's"));
+    QCOMPARE(testsupport::fileContents(m_dir->path() + QStringLiteral("/DATA/Temp.mdb")), QByteArray("someone else's"));
 }
 
 // The repair's messages come from the repaired file's label table, in the
@@ -273,7 +267,7 @@ void StartUpTest::neededTableLostEnds()
     for (const PageInfo &page : pageMap(m_default))
         if (damaged.contains(page.owner))
             damagePage(m_default, page.number);
-    const QByteArray before = contents(m_default);
+    const QByteArray before = testsupport::fileContents(m_default);
     auto text = [&](const QString &key) {
         for (const LabelRow &row : labels)
             if (row.id == key)
@@ -292,7 +286,7 @@ void StartUpTest::neededTableLostEnds()
     QCOMPARE(m_platform->messages[1].style, int(MsgStyle::Critical));
     QVERIFY(!goMainForm);
     QVERIFY(!goDatabase);
-    QCOMPARE(contents(m_default), before);
+    QCOMPARE(testsupport::fileContents(m_default), before);
     QCOMPARE(QDir(m_dir->path() + QStringLiteral("/DATA")).entryList(QDir::Files | QDir::Hidden),
              QStringList({QStringLiteral("Velmora.mdb"), QStringLiteral("Velmora.mdb.lck")}));
 }
@@ -346,13 +340,13 @@ void StartUpTest::wrongPasswordEnds()
         flipByte(m_default, 1, 3);
     else
         SaveSetting(QStringLiteral("DatabasePassword"), QStringLiteral("not-the-password"));
-    const QByteArray before = contents(m_default);
+    const QByteArray before = testsupport::fileContents(m_default);
 
     QVERIFY(!Main());
     QCOMPARE(m_platform->prompts(), QStringList{QStringLiteral("Unexpected Error: Not a valid password, or the file is damaged.")});
     QVERIFY(!goDatabase);
     QVERIFY(!goMainForm);
-    QCOMPARE(contents(m_default), before);
+    QCOMPARE(testsupport::fileContents(m_default), before);
     // No repair ran: no copy and no kept original beside the file.
     const QStringList files = QDir(m_dir->path() + QStringLiteral("/DATA")).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(files, QStringList({QStringLiteral("Velmora.mdb"), QStringLiteral("Velmora.mdb.lck")}));

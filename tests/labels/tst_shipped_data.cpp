@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include "support/TestDb.h"
+
 #include <QtTest>
 
 namespace {
@@ -49,12 +51,6 @@ const QStringList kLabelKeys = {
     QStringLiteral("ER44"),  QStringLiteral("ER45"),  QStringLiteral("ER46"),  QStringLiteral("ER47"),
     QStringLiteral("ER48"),  QStringLiteral("ER49"),
 };
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -227,7 +223,7 @@ void TestShippedData::settingRows()
 
 void TestShippedData::fileIsEncrypted()
 {
-    const QByteArray bytes = fileBytes(m_path);
+    const QByteArray bytes = testsupport::fileContents(m_path);
     QVERIFY(bytes.size() > 4096);
     for (const char *text : {"SQLite format 3", "ZipCodeE", "FormLabel", "Bangkok", "Sathon", "Postal Codes",
                              "กรุงเทพมหานคร", "รหัสไปรษณีย์"})
@@ -244,7 +240,7 @@ void TestShippedData::fileIsEncrypted()
 void TestShippedData::existingFileIsKept_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addRow("the shipped database") << fileBytes(m_path);
+    QTest::addRow("the shipped database") << testsupport::fileContents(m_path);
     QTest::addRow("a file that is no database") << QByteArray("the user's own file\n");
     QTest::addRow("an empty file") << QByteArray();
 }
@@ -259,7 +255,7 @@ void TestShippedData::existingFileIsKept()
     const Run run = mkdb(kDataDir, path);
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.output.contains(QStringLiteral("kept")), qPrintable(run.output));
-    QCOMPARE(fileBytes(path), content);
+    QCOMPARE(testsupport::fileContents(path), content);
     QVERIFY(!QFileInfo::exists(path + QStringLiteral(".new")));
 }
 
@@ -296,7 +292,7 @@ void TestShippedData::faultySourcesLeaveNoDatabase()
     QFETCH(QString, to);
     const QString dir = copyOfData(QStringLiteral("faulty-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     const QString source = QDir(dir).filePath(file);
-    QString text = QString::fromUtf8(fileBytes(source));
+    QString text = QString::fromUtf8(testsupport::fileContents(source));
     const qsizetype at = text.lastIndexOf(from);
     QVERIFY(at >= 0);
     text.replace(at, from.size(), to);

@@ -1,5 +1,6 @@
 // The user's own copy of the shipped database.
 #include "platform/UserDatabase.h"
+#include "support/TestDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void write(const QString &path, const QByteArray &data)
 {
@@ -104,12 +99,12 @@ void UserDatabaseTest::copiesWhenMissing()
 {
     QString error;
     QVERIFY2(UserDatabase::provide(m_shipped, m_target, &error), qPrintable(error));
-    QCOMPARE(contents(m_target), contents(m_shipped));
+    QCOMPARE(testsupport::fileContents(m_target), testsupport::fileContents(m_shipped));
     QCOMPARE(modeOf(m_target), mode_t(0600));
     QCOMPARE(modeOf(QFileInfo(m_target).path()), mode_t(0700));
     QCOMPARE(namesIn(QFileInfo(m_target).path()), QStringList{QStringLiteral("Velmora.mdb")});
     // The shipped file is only read.
-    QCOMPARE(contents(m_shipped), shippedBytes('s'));
+    QCOMPARE(testsupport::fileContents(m_shipped), shippedBytes('s'));
 }
 
 void UserDatabaseTest::keepsAnExistingFile()
@@ -120,7 +115,7 @@ void UserDatabaseTest::keepsAnExistingFile()
 
     QString error;
     QVERIFY2(UserDatabase::provide(m_shipped, m_target, &error), qPrintable(error));
-    QCOMPARE(contents(m_target), QByteArray("the user's own data"));
+    QCOMPARE(testsupport::fileContents(m_target), QByteArray("the user's own data"));
     QCOMPARE(modeOf(m_target), mode_t(0640));
     QCOMPARE(namesIn(QFileInfo(m_target).path()), QStringList{QStringLiteral("Velmora.mdb")});
 }
@@ -165,7 +160,7 @@ void UserDatabaseTest::racingStartsKeepOneWholeCopy()
         for (int i = 0; i < kStarts; ++i)
             QVERIFY(ok[size_t(i)]);
         QCOMPARE(seen.size(), 1);
-        const QByteArray landed = contents(m_target);
+        const QByteArray landed = testsupport::fileContents(m_target);
         QVERIFY(landed.size() > 15);
         QCOMPARE(landed, shippedBytes(landed.back(), kSize));
         QCOMPARE(namesIn(QFileInfo(m_target).path()), QStringList{QStringLiteral("Velmora.mdb")});
@@ -200,7 +195,7 @@ void UserDatabaseTest::failureLeavesNothing()
     QVERIFY(!QFileInfo::exists(m_dir->filePath(target)));
     const QString folder = QFileInfo(m_dir->filePath(target)).path();
     QVERIFY2(!QFileInfo(folder).isDir() || namesIn(folder).isEmpty(), qPrintable(namesIn(folder).join(u' ')));
-    QCOMPARE(contents(m_shipped), shippedBytes('s'));
+    QCOMPARE(testsupport::fileContents(m_shipped), shippedBytes('s'));
 }
 
 QTEST_GUILESS_MAIN(UserDatabaseTest)

@@ -24,12 +24,6 @@ using namespace testsupport;
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -96,15 +90,15 @@ class TstOpening : public QObject {
             sqlite3_close(db);
         } else {
             copyHealthy();
-            QByteArray bytes = contents(path);
+            QByteArray bytes = testsupport::fileContents(path);
             if (kind == QLatin1String("bit flipped in first page")) {
                 bytes[500] = char(bytes[500] ^ 0x10);
             } else if (kind == QLatin1String("damaged table page")) {
                 damagePage(path, firstOf(TableLeaf, QStringLiteral("ZipCodeE")));
-                bytes = contents(path);
+                bytes = testsupport::fileContents(path);
             } else if (kind == QLatin1String("damaged index page")) {
                 damagePage(path, firstOf(IndexLeaf, QStringLiteral("ZipCodeE_StateCity")));
-                bytes = contents(path);
+                bytes = testsupport::fileContents(path);
             } else if (kind == QLatin1String("half cut off")) {
                 bytes.truncate(bytes.size() / 2 + 100);
             } else if (kind == QLatin1String("few hundred bytes cut off")) {
@@ -215,15 +209,15 @@ private slots:
         // The engine's answer, on a copy of its own: opening may roll a journal back.
         const QString probe = work.filePath(QStringLiteral("probe.mdb"));
         build(kind, probe);
-        const QByteArray probeBytes = contents(probe);
+        const QByteArray probeBytes = testsupport::fileContents(probe);
         QCOMPARE(openError(probe, pw), error);
         if (error != 0 && kind != QLatin1String("missing") && kind != QLatin1String("torn first page with journal"))
-            QCOMPARE(contents(probe), probeBytes); // a failed open writes nothing
+            QCOMPARE(testsupport::fileContents(probe), probeBytes); // a failed open writes nothing
 
         // The start-up on the same kind of file.
         build(kind, path);
-        const QByteArray before = contents(path);
-        const QByteArray journalBefore = contents(journal);
+        const QByteArray before = testsupport::fileContents(path);
+        const QByteArray journalBefore = testsupport::fileContents(journal);
         TempSettings settings;
         ScriptedPlatform platform;
         setProgramFolder(work.path());
@@ -257,7 +251,7 @@ private slots:
             const QRegularExpressionMatch kept =
                 QRegularExpression(QStringLiteral("^The damaged original is kept as (.+)$")).match(lines.takeLast());
             QVERIFY(kept.hasMatch());
-            QCOMPARE(contents(kept.captured(1)), before);
+            QCOMPARE(testsupport::fileContents(kept.captured(1)), before);
             QCOMPARE(goDatabase->path(), path);
             QCOMPARE(goDatabase->integrityCheck(), QStringLiteral("ok"));
             goDatabase.reset();
@@ -333,8 +327,8 @@ private slots:
             QCOMPARE(readTable(path, QStringLiteral("ZipCodeE")), m_rows);
             QCOMPARE(engine::Database::open(path, password())->userVersion(), engine::schema::kVersion);
         } else if (way != QLatin1String("repaired") && kind != QLatin1String("missing")) {
-            QCOMPARE(contents(path), before);
-            QCOMPARE(contents(journal), journalBefore); // a journal is left for the right password
+            QCOMPARE(testsupport::fileContents(path), before);
+            QCOMPARE(testsupport::fileContents(journal), journalBefore); // a journal is left for the right password
         }
     }
 };

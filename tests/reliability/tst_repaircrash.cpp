@@ -17,12 +17,6 @@ using namespace testsupport;
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QList<ZipRow> rows(int count)
 {
     QList<ZipRow> result;
@@ -50,7 +44,7 @@ private slots:
             if (p.type == TableLeaf && p.owner == QLatin1String("ZipCodeE"))
                 leaves << p;
         damagePage(fixture, leaves.at(leaves.size() / 2).number);
-        const QByteArray damaged = contents(fixture);
+        const QByteArray damaged = testsupport::fileContents(fixture);
 
         // How long an uninterrupted repair takes here.
         const QString folder = dir.filePath(QStringLiteral("db"));
@@ -78,7 +72,7 @@ private slots:
                 QThread::msleep(rng.bounded(quint32(duration + 1)));
                 repairer.kill();
             }
-            const QByteArray atPath = contents(path);
+            const QByteArray atPath = testsupport::fileContents(path);
             const bool original = atPath == damaged;
             bool repaired = false;
             if (!original) {
@@ -91,7 +85,7 @@ private slots:
             QVERIFY2(original || repaired, qPrintable(QStringLiteral("round %1: neither the original nor the repaired file").arg(round)));
             bool kept = original;
             for (const QString &name : QDir(folder).entryList({QStringLiteral("Velmora.mdb.damaged-*")}, QDir::Files))
-                kept = kept || contents(QDir(folder).filePath(name)) == damaged;
+                kept = kept || testsupport::fileContents(QDir(folder).filePath(name)) == damaged;
             QVERIFY2(kept, qPrintable(QStringLiteral("round %1: the damaged original is gone").arg(round)));
 
             if (original)

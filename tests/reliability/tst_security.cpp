@@ -30,12 +30,6 @@ using namespace testsupport;
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Texts that must not be readable in any file the engine writes.
 const QStringList kSecrets{QStringLiteral("ZipCodeE"), QStringLiteral("FormLabel"), QStringLiteral("CREATE TABLE"),
                            QStringLiteral("SQLite format 3"), QStringLiteral("Silom Road"), QStringLiteral("สีลม-บางรัก"),
@@ -101,7 +95,7 @@ private slots:
             rs->setField(QStringLiteral("Note"), QStringLiteral("corrected-แก้ไข"));
             rs->Update();
         }
-        QCOMPARE(firstSecretIn(contents(path)), QString());
+        QCOMPARE(firstSecretIn(testsupport::fileContents(path)), QString());
 
         // While a store is under way: the journal holds the old pages, the file the new ones.
         const QString journal = path + QStringLiteral("-journal");
@@ -112,16 +106,16 @@ private slots:
             // Push the changed pages out to the file as a large transaction would.
             sqlite3_db_cacheflush(db->handle());
             QVERIFY(QFile::exists(journal));
-            QVERIFY(contents(journal).size() > 4 * kPageSize);
-            QCOMPARE(firstSecretIn(contents(journal)), QString());
-            QCOMPARE(firstSecretIn(contents(path)), QString());
+            QVERIFY(testsupport::fileContents(journal).size() > 4 * kPageSize);
+            QCOMPARE(firstSecretIn(testsupport::fileContents(journal)), QString());
+            QCOMPARE(firstSecretIn(testsupport::fileContents(path)), QString());
         }
-        QCOMPARE(firstSecretIn(contents(engine::Database::lockFilePath(path))), QString());
+        QCOMPARE(firstSecretIn(testsupport::fileContents(engine::Database::lockFilePath(path))), QString());
 
         // The repair's copy is encrypted from its first byte as well.
         db.reset();
         engine::compactDatabase(path, dir.filePath(QStringLiteral("Temp.mdb")), password());
-        QCOMPARE(firstSecretIn(contents(dir.filePath(QStringLiteral("Temp.mdb")))), QString());
+        QCOMPARE(firstSecretIn(testsupport::fileContents(dir.filePath(QStringLiteral("Temp.mdb")))), QString());
     }
 
     void stockClientCannotReadWithoutTheKey_data()

@@ -344,4 +344,10 @@ QList<int> pagesHolding(const QString &path, const QByteArray &needle, const QSt
     return pages;
 }
 
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -38,6 +39,9 @@ QList<LabelRow> shippedLabels();
 QString makeDatabase(const QString &path, const QList<ZipRow> &thai, const QList<ZipRow> &english,
                      const QString &language = QStringLiteral("E"), const QList<LabelRow> &labels = {},
                      const QString &fontFace = QStringLiteral("Loma"), double fontSize = 10);
+
+/// The bytes of the file at `path`; empty when it cannot be read.
+QByteArray fileContents(const QString &path);
 
 /// Every row of `table` read through a fresh connection, in row id order, as
 /// text lines "ZipCode|City|State|Postoffice|Note" ("<null>" for NULL).

@@ -8,22 +8,11 @@
 
 #include "DatabaseCopy.h"
 
+#include "ToolMain.h"
 #include "engine/DefaultPassword.h"
-#include "engine/Error.h"
 #include "engine/ServerAddress.h"
 
 #include <QCoreApplication>
-#include <cstdio>
-#include <exception>
-
-namespace {
-
-void say(std::FILE *stream, const QString &text)
-{
-    std::fprintf(stream, "velmora-copydb: %s\n", text.toLocal8Bit().constData());
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -36,19 +25,12 @@ int main(int argc, char **argv)
     const QByteArray fromEnvironment = qgetenv("VELMORA_DB_PASSWORD");
     const QString password =
         fromEnvironment.isEmpty() ? QString::fromUtf8(engine::kDefaultPasswordUtf8) : QString::fromUtf8(fromEnvironment);
-    try {
+    return tools::run("velmora-copydb", [&] {
         const QList<DatabaseCopy::Copied> copied = DatabaseCopy::run(args.at(1), args.at(2), password);
         QStringList counts;
         for (const DatabaseCopy::Copied &c : copied)
             counts << QStringLiteral("%1 %2").arg(c.rows).arg(c.table);
-        say(stdout, QStringLiteral("copied %1 to %2: %3")
-                        .arg(engine::withoutPassword(args.at(1)), engine::withoutPassword(args.at(2)),
-                             counts.join(QStringLiteral(", "))));
-        return 0;
-    } catch (const engine::Error &e) {
-        say(stderr, QStringLiteral("%1 (error %2)").arg(e.description()).arg(e.number()));
-    } catch (const std::exception &e) {
-        say(stderr, QString::fromStdString(e.what()));
-    }
-    return 1;
+        return QStringLiteral("copied %1 to %2: %3")
+            .arg(engine::withoutPassword(args.at(1)), engine::withoutPassword(args.at(2)), counts.join(QStringLiteral(", ")));
+    });
 }

@@ -6,12 +6,11 @@
 
 #include "BigDatabase.h"
 
-#include "engine/Error.h"
+#include "ToolMain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
-#include <exception>
 
 int main(int argc, char **argv)
 {
@@ -24,23 +23,17 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString output = args.at(2);
-    try {
+    return tools::run("velmora-genbig", [&] {
         QElapsedTimer timer;
         timer.start();
         const auto outcome = BigDatabase::build(args.at(1), output, rows, [](qint64 done) {
-            std::printf("velmora-genbig: %lld rows\n", static_cast<long long>(done));
-            std::fflush(stdout);
+            tools::say(stdout, "velmora-genbig", QStringLiteral("%1 rows").arg(done));
         });
         if (outcome == BigDatabase::Outcome::Kept)
-            std::printf("velmora-genbig: %s holds %lld rows; kept\n", qPrintable(output), static_cast<long long>(rows));
-        else
-            std::printf("velmora-genbig: created %s (%lld rows in each table) in %.1f s\n", qPrintable(output),
-                        static_cast<long long>(rows), double(timer.elapsed()) / 1000);
-        return 0;
-    } catch (const engine::Error &e) {
-        std::fprintf(stderr, "velmora-genbig: %s (error %d)\n", qPrintable(e.description()), e.number());
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "velmora-genbig: %s\n", e.what());
-    }
-    return 1;
+            return QStringLiteral("%1 holds %2 rows; kept").arg(output).arg(rows);
+        return QStringLiteral("created %1 (%2 rows in each table) in %3 s")
+            .arg(output)
+            .arg(rows)
+            .arg(double(timer.elapsed()) / 1000, 0, 'f', 1);
+    });
 }

@@ -6,21 +6,11 @@
 
 #include "ShippedDatabase.h"
 
-#include "engine/Error.h"
+#include "ToolMain.h"
 #include "engine/ServerAddress.h"
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <exception>
-
-namespace {
-
-void say(std::FILE *stream, const QString &text)
-{
-    std::fprintf(stream, "velmora-mkdb: %s\n", text.toLocal8Bit().constData());
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -34,22 +24,14 @@ int main(int argc, char **argv)
     const QString &target = args.at(2);
     const QString output = engine::withoutPassword(target);
 
-    try {
+    return tools::run("velmora-mkdb", [&] {
         ShippedDatabase::Counts counts;
-        if (ShippedDatabase::build(dataDir, target, &counts) == ShippedDatabase::Outcome::Kept) {
-            say(stdout, QStringLiteral("%1 exists; kept as it is").arg(output));
-        } else {
-            say(stdout, QStringLiteral("created %1 (%2 Thai and %3 English postal codes, %4 labels)")
-                            .arg(output)
-                            .arg(counts.thai)
-                            .arg(counts.english)
-                            .arg(counts.labels));
-        }
-        return 0;
-    } catch (const engine::Error &e) {
-        say(stderr, QStringLiteral("%1 (error %2)").arg(e.description()).arg(e.number()));
-    } catch (const std::exception &e) {
-        say(stderr, QString::fromStdString(e.what()));
-    }
-    return 1;
+        if (ShippedDatabase::build(dataDir, target, &counts) == ShippedDatabase::Outcome::Kept)
+            return QStringLiteral("%1 exists; kept as it is").arg(output);
+        return QStringLiteral("created %1 (%2 Thai and %3 English postal codes, %4 labels)")
+            .arg(output)
+            .arg(counts.thai)
+            .arg(counts.english)
+            .arg(counts.labels);
+    });
 }
