@@ -21,7 +21,7 @@ public:
 
     /// "Version " and the program's major, minor and revision numbers.
     static QString versionText();
-    /// The maker's home page: the setting "webHost".
+    /// The maker's home page: the setting "WebHost".
     static QString homePage();
 
     QLabel *lblVersion() const { return m_lblVersion; }

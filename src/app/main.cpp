@@ -2,6 +2,7 @@
 #include "app/Main.h"
 #include "mainwindow/frmMain.h"
 #include "platform/DatabaseFile.h"
+#include "platform/FailureGuard.h"
 #include "platform/FirstPaintExit.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
@@ -21,7 +22,8 @@ int main(int argc, char *argv[])
     if (commandLine.action() != CommandLine::Action::Run)
         return commandLine.finish();
 
-    QApplication app(argc, argv);
+    // A failure that still reaches the event loop is said, never the end of the program.
+    GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     // The desktop entry velmora.desktop names this program (its icon, its
@@ -37,7 +39,7 @@ int main(int argc, char *argv[])
             return 1;
     } catch (const std::exception &error) {
         // The load of the main window failed: nothing is saved.
-        platform().msgBox(QString::fromStdString(error.what()), MsgStyle::Critical);
+        platform().msgBox(failureMessage(error), MsgStyle::Critical);
         return 1;
     }
 

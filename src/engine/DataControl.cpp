@@ -107,6 +107,35 @@ void DataControl::refreshFields()
     }
 }
 
+namespace {
+
+// The fields keep what they show through the cursor's notifications while it lives.
+class HoldFields {
+public:
+    explicit HoldFields(bool &flag) : m_flag(flag), m_was(flag) { flag = true; }
+    ~HoldFields() { m_flag = m_was; }
+    HoldFields(const HoldFields &) = delete;
+    HoldFields &operator=(const HoldFields &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_was;
+};
+
+} // namespace
+
+void DataControl::reopenAddNew()
+{
+    if (!m_recordset)
+        throw Error(ErrNoCurrentRecord, QStringLiteral("No current record."));
+    if (m_recordset->editMode() == Recordset::EditMode::AddNew)
+        return;
+    const HoldFields hold(m_holdFields);
+    m_recordset->AddNew();
+    for (BoundField *f : std::as_const(m_fields))
+        f->setDataChanged(!f->text().isEmpty());
+}
+
 void DataControl::reopenEdit()
 {
     if (!m_recordset)
@@ -116,13 +145,7 @@ void DataControl::reopenEdit()
     const QStringList shown = m_shown;
     // Edit and a dropped Edit show the row afresh; here the fields hold what
     // the user typed and must keep it, whatever happens.
-    const bool held = m_holdFields;
-    m_holdFields = true;
-    struct Release {
-        bool &flag;
-        bool was;
-        ~Release() { flag = was; }
-    } release{m_holdFields, held};
+    const HoldFields hold(m_holdFields);
 
     m_recordset->Edit();
     for (qsizetype i = 0; i < m_fields.size() && i < shown.size(); ++i) {

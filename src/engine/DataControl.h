@@ -71,6 +71,11 @@ public:
     /// that save unseen. Nothing to do while a correction is open. Raises what
     /// Recordset::Edit raises (3260, 3021, 3167, 3219, 3027).
     void reopenEdit();
+    /// Opens a new row again when the cursor no longer holds the one the
+    /// fields were typed into: every field that shows a text is marked
+    /// changed, so Update stores what the user sees. Nothing to do while a
+    /// new row is open.
+    void reopenAddNew();
 
 private:
     std::unique_ptr<Recordset> m_recordset;

@@ -25,9 +25,27 @@ LabelTable::~LabelTable() = default;
 
 QString LabelTable::word(const QString &id, const QString &language)
 {
-    // Called for every caption of every window: one field, read alone.
-    const std::optional<QVariant> text = m_table->lookup(id, language == QLatin1String("E") ? kEnglish : kOther);
-    return text ? text->toString() : QStringLiteral(" ");
+    constexpr qint64 kRestAfterFailureMs = 2000;
+    const bool english = language == QLatin1String("E");
+    const QString readKey = (english ? QStringLiteral("E:") : QStringLiteral("O:")) + id;
+    if (!m_failed.isValid() || m_failed.elapsed() >= kRestAfterFailureMs) {
+        try {
+            // Called for every caption of every window: one field, read alone.
+            const std::optional<QVariant> text = m_table->lookup(id, english ? kEnglish : kOther);
+            m_failed.invalidate();
+            const QString word = text ? text->toString() : QStringLiteral(" ");
+            m_read.insert(readKey, word);
+            return word;
+        } catch (const engine::Error &) {
+            // Each caption of a window would wait for the storage again.
+            m_failed.start();
+        }
+    }
+    if (const auto read = m_read.constFind(readKey); read != m_read.constEnd())
+        return read.value();
+    if (const ShippedLabels::Row *shipped = ShippedLabels::find(id))
+        return english ? shipped->english : shipped->other;
+    return QStringLiteral(" ");
 }
 
 void LabelTable::setLanguageForThisRun(const QString &code)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -25,7 +27,11 @@ public:
     LabelTable &operator=(const LabelTable &) = delete;
 
     /// The text of `id`: field English when `language` is exactly "E", else Other,
-    /// as stored. One index seek per call; " " when the key has no row.
+    /// as stored. One index seek per call; " " when the key has no row. Never
+    /// fails: when the storage cannot be read (a server gone, a disk error)
+    /// the text read last for the key is given, or the text the program ships
+    /// with, so a message about that very failure can still be worded; for a
+    /// moment after such a failure the storage is not asked again.
     QString word(const QString &id, const QString &language);
 
     /// The language code of row "Lang"; "E" when the row is missing or empty.
@@ -68,4 +74,6 @@ private:
 
     engine::Database &m_db;
     std::unique_ptr<engine::TableRecordset> m_table;
+    QHash<QString, QString> m_read; // the text read last per language and key
+    QElapsedTimer m_failed;         // since the storage last failed a lookup
 };

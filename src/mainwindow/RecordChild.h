@@ -9,9 +9,9 @@
 class RecordChild {
 public:
     /// A child marks the widgets where the user is typing with this dynamic
-    /// property set to true: there the text editing keys a field claims (select
-    /// all, end of line, delete line, ...) keep their meaning over the Record
-    /// menu's shortcuts; everywhere else the Record menu's shortcuts win.
+    /// property set to true: there select all (Ctrl+A) keeps its meaning over
+    /// the Record menu's Edit; every other key of the Record menu is the
+    /// menu's everywhere.
     static constexpr const char *kTypingPlace = "typingPlace";
 
     virtual ~RecordChild() = default;
@@ -43,6 +43,11 @@ public:
 
     /// Reloads the child's data and captions in the current language.
     virtual void LoadData() = 0;
+    /// Before the frame makes the child reload (a language switch): the child
+    /// leaves its open record as its own moves do, asking first about a
+    /// changed correction. False when the record must stay open (a save the
+    /// user asked for failed): the frame then changes nothing.
+    virtual bool leaveRecord() = 0;
     /// Sets every caption again and applies the shared font.
     virtual void LoadLabel() = 0;
 };

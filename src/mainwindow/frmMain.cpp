@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/Settings.h"
 #include "platform/DatabaseFile.h"
+#include "platform/FailureGuard.h"
 #include "platform/ShellStart.h"
 #include "platform/Twips.h"
 #include "mainwindow/BannerPicture.h"
@@ -70,7 +71,11 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     qApp->installEventFilter(this);
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // Failures said after the frame is gone use the engine's own words.
+    setFailureWords({});
+}
 
 void frmMain::setChildFactory(std::function<QWidget *()> factory)
 {

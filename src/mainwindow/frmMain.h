@@ -118,6 +118,8 @@ private:
     void SetToolbarButtons(bool enabled);
     void runRecordCommand(void (RecordChild::*command)());
     void switchLanguage(const QString &code);
+    /// The window menus of the children in the interface's language.
+    void retranslateWindowMenus();
     /// A failed write of a setting row: its notice in the current language.
     void showFailure(const engine::Error &error);
     bool isRecordShortcut(const QKeyEvent *key) const;

@@ -8,12 +8,18 @@
 #include "engine/Error.h"
 #include "mainwindow/RecordChild.h"
 
+#include "platform/FailureGuard.h"
+
 #include <QAction>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QFontDatabase>
 
 void frmMain::showFailure(const engine::Error &error)
 {
-    platform().msgBox(failureText(error, [this](const QString &key) { return GetWord(key); }));
+    ::showFailure(error);
 }
 
 void frmMain::mnuFileLanguageEnglish_Click()
@@ -30,21 +36,56 @@ void frmMain::mnuFileLanguageOther_Click()
 // rewritten, the menus captioned again and the child reloaded.
 void frmMain::switchLanguage(const QString &code)
 {
-    if (!m_session.isOpen())
+    // The check marks show the language in use whatever happens below.
+    const auto showLanguage = [this] {
+        const bool english = gcLanguage == QLatin1String("E");
+        menuAction("mnuFileLanguageEnglish")->setChecked(english);
+        menuAction("mnuFileLanguageOther")->setChecked(!english);
+    };
+    if (!m_session.isOpen()) {
+        showLanguage();
         return;
+    }
+    // The child shows another table afterwards: its open record is left
+    // first, as its own moves leave it.
+    RecordChild *child = activeRecordChild();
+    bool left = true;
+    if (!runGuarded([&] { left = !child || child->leaveRecord(); }) || !left) {
+        showLanguage();
+        return;
+    }
     try {
         m_session.switchTo(code);
     } catch (const engine::Error &error) {
         // Nothing has changed on screen yet: the window keeps its language.
         showFailure(error);
+        showLanguage();
         return;
     }
-    const bool english = code == QLatin1String("E");
-    menuAction("mnuFileLanguageEnglish")->setChecked(english);
-    menuAction("mnuFileLanguageOther")->setChecked(!english);
+    showLanguage();
     MenuLabel();
-    if (RecordChild *child = activeRecordChild())
-        child->LoadData();
+    retranslateWindowMenus();
+    if (child)
+        runGuarded([child] { child->LoadData(); });
+}
+
+void frmMain::retranslateWindowMenus()
+{
+    // The window menu of a child is worded once, when it is made: its items
+    // follow the language here, in the order the menu has them.
+    static const char *const kItems[] = {"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "Stay on &Top",
+                                         "&Close"};
+    for (QMdiSubWindow *sub : m_mdiArea->subWindowList()) {
+        QMenu *menu = sub->systemMenu();
+        if (!menu)
+            continue;
+        int next = 0;
+        for (QAction *item : menu->actions()) {
+            if (item->isSeparator() || next >= int(std::size(kItems)))
+                continue;
+            item->setText(QCoreApplication::translate("QMdiSubWindow", kItems[next++]));
+        }
+    }
 }
 
 void frmMain::mnuDefaultFonts_Click()

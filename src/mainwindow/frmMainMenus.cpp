@@ -6,6 +6,7 @@
 #include "mainwindow/BannerPicture.h"
 #include "mainwindow/BannerRotation.h"
 #include "mainwindow/RecordChild.h"
+#include "platform/FailureGuard.h"
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -47,7 +48,7 @@ constexpr MenuItem kRecordItems[] = {
 };
 
 constexpr MenuItem kHelpItems[] = {
-    {"mnuHelpContents", "&Contents", nullptr, false},
+    {"mnuHelpContents", "&Contents", "F1", false},
     {"mnuHelpSearchForHelpOn", "&Search For Help On...", nullptr, true},
     {"mnuHelpBar0", nullptr, nullptr, false},
     {"mnuHelpAbout", "&About ", nullptr, false},
@@ -146,6 +147,8 @@ void frmMain::OpenFormLabelFile()
     if (!goDatabase || !goDatabase->isOpen())
         throw engine::Error(engine::ErrInternal, QStringLiteral("The database is not open."));
     m_session.open(*goDatabase);
+    // Failures anywhere are said in the interface's language from now on.
+    setFailureWords([this](const QString &key) { return GetWord(key); });
     // The font dialog opens on the font in use, size and all.
     if (mvFont.pointSizeF() > 0)
         m_fontDialogSize = mvFont.pointSizeF();
@@ -173,17 +176,19 @@ void frmMain::MenuLabel()
 
 // A focused text field claims Ctrl+A, Ctrl+E, Ctrl+U, ... for itself (select
 // all, end of line, delete the line). Where the user is typing (a child marks
-// those places) the field keeps them; elsewhere those keys are the Record
-// menu's, as the toolbar tooltips promise, so the field's claim is refused
-// while the menu item can run. Keys a field does not claim (Ctrl+W, Ctrl+R,
-// Ctrl+T, Ctrl+N, Ctrl+S) reach the Record menu everywhere.
+// those places) the field keeps Ctrl+A, select all, which is what a user
+// typing there means by it; every other key of the Record menu is the menu's
+// everywhere, as the toolbar tooltips promise: the field's claim is refused
+// while the menu item can run.
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
-        && isRecordShortcut(static_cast<QKeyEvent *>(event)) && static_cast<QWidget *>(watched)->window() == this
-        && !watched->property(RecordChild::kTypingPlace).toBool()) {
-        event->ignore();
-        return true;
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (isRecordShortcut(key) && static_cast<QWidget *>(watched)->window() == this
+            && !(watched->property(RecordChild::kTypingPlace).toBool() && key->matches(QKeySequence::SelectAll))) {
+            event->ignore();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

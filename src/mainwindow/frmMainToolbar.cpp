@@ -4,6 +4,7 @@
 
 #include "platform/ProgramState.h"
 #include "mainwindow/CommandStates.h"
+#include "platform/FailureGuard.h"
 #include "mainwindow/RecordChild.h"
 #include "resources/Resources.h"
 
@@ -111,8 +112,9 @@ void frmMain::runRecordCommand(void (RecordChild::*command)())
     if (m_toolBar->isHidden())
         return;
     RecordChild *child = activeRecordChild();
+    // A command that fails says so and leaves the child as it was.
     if (child && child->mbToolbar())
-        (child->*command)();
+        runGuarded([child, command] { (child->*command)(); });
 }
 
 void frmMain::mnuRecordFirst_Click() { runRecordCommand(&RecordChild::tbrFirst); }
@@ -129,7 +131,7 @@ void frmMain::mnuRecordClose_Click()
 {
     RecordChild *child = activeRecordChild();
     if (child && child->mbToolbar())
-        child->tbrClose();
+        runGuarded([child] { child->tbrClose(); });
 }
 
 void frmMain::tbToolBar_ButtonClick(const QString &key)
@@ -141,15 +143,11 @@ void frmMain::tbToolBar_ButtonClick(const QString &key)
         {"Save", &frmMain::mnuRecordSave_Click},       {"Correct", &frmMain::mnuRecordCorrect_Click},
         {"Delete", &frmMain::mnuRecordDelete_Click},   {"Close", &frmMain::mnuRecordClose_Click},
     };
-    // A failed toolbar command leaves only the messages the child shows itself.
-    try {
-        for (const auto &[name, command] : routes) {
-            if (key == QLatin1String(name)) {
-                (this->*command)();
-                return;
-            }
+    for (const auto &[name, command] : routes) {
+        if (key == QLatin1String(name)) {
+            (this->*command)();
+            return;
         }
-    } catch (...) {
     }
 }
 

@@ -57,7 +57,10 @@ quint32 PlaceData::setOfRow(Table table, const PlaceRow &row)
     const quint32 district = name(row.city.trimmed());
     const quint32 province = name(row.state.trimmed());
     const quint32 code = name(row.zipCode.trimmed());
-    const QStringList subs = NoteParser::subDistricts(row.note);
+    // The places of a note are in its first lines: a note a program other
+    // than this one stored at any length is read no further than a note holds.
+    constexpr qsizetype kNoteRead = 4000;
+    const QStringList subs = NoteParser::subDistricts(QStringView(row.note).left(kNoteRead));
 
     std::vector<quint32> ids;
     ids.reserve(size_t(qMax<qsizetype>(1, subs.size())));

@@ -1,5 +1,6 @@
 #include "platform/ProgramState.h"
 
+#include "platform/FailureGuard.h"
 #include "platform/InstallLayout.h"
 #include "platform/Settings.h"
 
@@ -46,4 +47,5 @@ void resetProgramState()
     languageForThisRun().clear();
     setProgramFolder({});
     clearSettingsForThisRun();
+    setFailureWords({});
 }

@@ -31,6 +31,7 @@ QString &languageForThisRun();
 /// Puts every piece of program-wide state back as it is before a start: no
 /// database, path, password, main window or language, no record-taking child,
 /// the program folder of the installation, and no setting or language chosen
-/// for this run. Tests call it before and after each case. The database is
+/// for this run, and failures said in the engine's own words. Tests call it
+/// before and after each case. The database is
 /// closed; the main window (which its owner deletes) is only forgotten.
 void resetProgramState();

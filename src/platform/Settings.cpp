@@ -38,6 +38,13 @@ void SaveSetting(const QString &key, const QString &value)
     settings.setValue(key, value);
 }
 
+void DeleteSetting(const QString &key)
+{
+    QSettings settings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication));
+    settings.beginGroup(QString::fromLatin1(kGroup));
+    settings.remove(key);
+}
+
 void setSettingForThisRun(const QString &key, const QString &value)
 {
     thisRunOnly().insert(key, value);

@@ -11,6 +11,9 @@ QString GetSetting(const QString &key, const QString &defaultValue = {});
 /// in memory and leaves the stored one as it is.
 void SaveSetting(const QString &key, const QString &value);
 
+/// Removes the stored setting `key` (a value set for this run stays).
+void DeleteSetting(const QString &key);
+
 /// Gives `key` the value `value` for the rest of this run (the command line's
 /// choices): GetSetting returns it, and nothing of it is ever stored.
 void setSettingForThisRun(const QString &key, const QString &value);

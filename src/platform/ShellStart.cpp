@@ -17,5 +17,16 @@ void ShellStart(const QString &target, const QString &failureText)
 
 QString webHost()
 {
-    return GetSetting(QStringLiteral("webHost"), QStringLiteral("https://www.kestrinaccounting.co.th"));
+    const QString key = QStringLiteral("WebHost");
+    // The release before this one wrote the host as "webHost" (settings keys
+    // tell case): a value found only there is moved to its documented name.
+    const QString older = QStringLiteral("webHost");
+    if (GetSetting(key).isEmpty()) {
+        const QString moved = GetSetting(older);
+        if (!moved.isEmpty()) {
+            SaveSetting(key, moved);
+            DeleteSetting(older);
+        }
+    }
+    return GetSetting(key, QStringLiteral("https://www.kestrinaccounting.co.th"));
 }

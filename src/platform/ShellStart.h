@@ -8,5 +8,6 @@
 /// below it, with the exclamation icon and the title "Error".
 void ShellStart(const QString &target, const QString &failureText = {});
 
-/// The maker's web host, e.g. "https://www.kestrinaccounting.co.th" (setting "webHost").
+/// The maker's web host, e.g. "https://www.kestrinaccounting.co.th" (setting "WebHost";
+/// a value an older release stored as "webHost" is moved there once).
 QString webHost();

@@ -6,6 +6,7 @@
 #include "engine/Criteria.h"
 #include "engine/Error.h"
 #include "mainwindow/frmMain.h"
+#include "zipcode/BoundText.h"
 #include "zipcode/FieldEntry.h"
 #include "zipcode/PlaceFinder.h"
 #include "zipcode/RecordCommands.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
@@ -90,6 +92,7 @@ FrmZipCode::FrmZipCode(QWidget *parent) : QWidget(parent)
     m_commands = std::make_unique<RecordCommands>(m_data1, *m_form);
     m_commands->setCloseWindow([this] { closeWindow(); });
     m_commands->setRowChanged([this](const QByteArray &mark, bool deleted) { tellFinder(mark, deleted); });
+    m_commands->setReopenCursor([this] { reloadAfterFailure(); });
     m_fieldEntry = new FieldEntry(*m_form, *m_commands, this);
 
     for (int i = 0; i < RecordForm::kFieldCount; ++i)
@@ -106,6 +109,32 @@ FrmZipCode::FrmZipCode(QWidget *parent) : QWidget(parent)
     m_data1.setRepositionHandler([this] { showPosition(); });
     m_browsePage->installEventFilter(this);
     m_recordPage->installEventFilter(this);
+
+    // The tabs by the keys every tabbed window knows, from any control of the
+    // window (the finder above the tabs included).
+    const std::pair<QKeySequence, int> tabKeys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},      {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}, {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto &[keys, step] : tabKeys) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+            const int count = m_ssTab1->count();
+            m_ssTab1->setCurrentIndex((m_ssTab1->currentIndex() + step + count) % count);
+        });
+    }
+    // Select all in the find box, not Edit: the user is typing there.
+    m_finder->findBox()->setProperty(RecordChild::kTypingPlace, true);
+    // What is typed or pasted into a one-line box is one line of text.
+    m_finder->findBox()->setValidator(
+        new GrowthLimitValidator(GrowthLimitValidator::kNoLimit, m_finder->findBox()));
+    // Said once the paste is over, not from inside the field's change.
+    connect(m_form, &RecordForm::textCut, this, [](int limit) {
+        platform().msgBox(RecordCommands::word("ER57").replace(QLatin1String("%1"), QString::number(limit)),
+                          MsgStyle::OkOnly + MsgStyle::Information);
+    }, Qt::QueuedConnection);
 
     // The window opens on the record tab.
     m_ssTab1->setCurrentIndex(kRecordTab);
@@ -142,16 +171,17 @@ void FrmZipCode::Form_Load()
 
 void FrmZipCode::LoadData()
 {
+    // The cursor is replaced: what is open on it is left first (the frame
+    // asked already before a language switch; this asks nothing then).
+    if (!m_commands->AskToSave())
+        return;
     try {
         m_store->LoadOrderByZipCode();
     } catch (const engine::Error &error) {
         reportFailure(error);
     }
     // The option shown is the cursor's order: code order after every load.
-    {
-        const QSignalBlocker blocker(m_form->Option1(0));
-        m_form->Option1(0)->setChecked(true);
-    }
+    showOrder(0);
     LoadLabel();
     m_tree->lvwDB()->header()->show();
     // Rows other copies changed are read again with the rest.
@@ -164,6 +194,45 @@ void FrmZipCode::LoadData()
         reportFailure(error);
     }
     readRestOfCursorSoon();
+    refreshCommands();
+}
+
+void FrmZipCode::reloadAfterFailure()
+{
+    // The last load found the storage away and left nothing to show: a
+    // command loads it again, and says so when it still cannot.
+    try {
+        m_store->LoadOrderByZipCode();
+        showOrder(0);
+        if (!m_tree->root() || m_tree->root()->childCount() == 0)
+            m_tree->build();
+        readRestOfCursorSoon();
+    } catch (const engine::Error &error) {
+        m_tree->PrgLoad()->hide();
+        reportFailure(error);
+    }
+}
+
+bool FrmZipCode::leaveRecord()
+{
+    return m_commands->AskToSave();
+}
+
+void FrmZipCode::showOrder(int index)
+{
+    m_order = index;
+    const QSignalBlocker blocker(m_form->Option1(index));
+    m_form->Option1(index)->setChecked(true);
+}
+
+void FrmZipCode::refreshCommands()
+{
+    if (m_ssTab1->currentIndex() == kBrowseTab) {
+        if (goMainForm)
+            goMainForm->TbrRefresh(QStringLiteral("ALL"), true, true, false);
+    } else {
+        m_commands->refreshAtPosition();
+    }
 }
 
 void FrmZipCode::readRestOfCursorSoon()
@@ -190,7 +259,8 @@ void FrmZipCode::readRestOfCursor()
 void FrmZipCode::showPlace(const QString &table, const QString &zipCode, const QString &city)
 {
     // Leaving the record as every move does: a changed correction asks first.
-    m_commands->AskToSave();
+    if (!m_commands->AskToSave())
+        return;
     lvwDB_ItemClick(city, zipCode);
     if (m_ssTab1->currentIndex() == kRecordTab)
         SSTab1_Click(kRecordTab);
@@ -201,6 +271,8 @@ void FrmZipCode::showPlace(const QString &table, const QString &zipCode, const Q
 
 void FrmZipCode::tellFinder(const QByteArray &bookmark, bool deleted)
 {
+    // The Browse list shows the rows of one province as they are now.
+    m_tree->reloadList();
     if (bookmark.size() != 8)
         return;
     const qint64 rowid = qFromBigEndian<qint64>(bookmark.constData());
@@ -313,6 +385,9 @@ void FrmZipCode::LoadLabel()
         m_form->Option1(i)->setAccessibleName(withoutMnemonic(m_form->Option1(i)->text()));
     m_form->Command1()->setAccessibleName(withoutMnemonic(m_form->Command1()->text()));
 
+    m_form->noteField()->setInPartNotice(
+        word("ER58").replace(QLatin1String("%1"), QString::number(BoundNoteEdit::kLimit)).trimmed());
+
     m_positionTexts.ofCount = word("TZ007");
     m_positionTexts.at = word("TZ008");
     m_positionTexts.adding = word("TZ009");
@@ -328,10 +403,16 @@ void FrmZipCode::LoadLabel()
 
 void FrmZipCode::Option1_Click(int index)
 {
+    // A new order is a move: what is open is left first, and a correction
+    // that could not be stored keeps the order that was shown.
+    if (!m_commands->AskToSave()) {
+        showOrder(m_order);
+        return;
+    }
     try {
         switch (index) {
         case 0:
-            m_store->LoadOrderByZipCode();
+            m_store->LoadOrderByZipCode(true);
             break;
         case 1:
             m_store->LoadOrderByCity();
@@ -342,10 +423,14 @@ void FrmZipCode::Option1_Click(int index)
         default:
             break;
         }
+        m_order = index;
         readRestOfCursorSoon();
     } catch (const engine::Error &error) {
+        // The order shown is the order of the cursor kept.
+        showOrder(m_order);
         reportFailure(error);
     }
+    refreshCommands();
 }
 
 void FrmZipCode::lvwDB_ItemClick(const QString &city, const QString &zipCode)
@@ -364,18 +449,38 @@ void FrmZipCode::SSTab1_Click(int tab)
     m_commands->refresh(false, false);
 
     const QString zipCode = RecordStore::trimBlanks(m_chosenZipCode);
-    engine::Recordset *rs = m_data1.recordset();
-    if (zipCode.isEmpty() || !rs)
+    const QString city = RecordStore::trimBlanks(m_chosenCity);
+    if (zipCode.isEmpty())
+        return;
+    engine::Recordset *rs = m_commands->cursorForCommand();
+    if (!rs)
         return;
     try {
-        m_commands->leaveAddingBeforeMove();
-        rs->FindFirst(engine::Criteria()
-                          .eq(QStringLiteral("Zipcode"), zipCode)
-                          .eq(QStringLiteral("City"), RecordStore::trimBlanks(m_chosenCity)));
+        // The record shown is already that row: nothing moves, and a
+        // correction of it goes on.
+        if (showsRow(zipCode, city))
+            return;
+        if (!m_commands->AskToSave())
+            return;
+        rs->FindFirst(engine::Criteria().eq(QStringLiteral("Zipcode"), zipCode).eq(QStringLiteral("City"), city));
         m_commands->refreshAtPosition();
     } catch (const engine::Error &error) {
         reportFailure(error);
     }
+}
+
+bool FrmZipCode::showsRow(const QString &zipCode, const QString &city) const
+{
+    const engine::Recordset *rs = m_data1.recordset();
+    if (!rs || rs->AbsolutePosition() < 0 || rs->editMode() == engine::Recordset::EditMode::AddNew)
+        return false;
+    // The cursor compares codes and cities as the storage does: letter case aside.
+    auto same = [rs](const char *field, const QString &value) {
+        return RecordStore::trimBlanks(rs->field(QString::fromLatin1(field)).toString())
+                   .compare(value, Qt::CaseInsensitive)
+               == 0;
+    };
+    return same("ZipCode", zipCode) && same("City", city);
 }
 
 void FrmZipCode::Form_Activate()
@@ -390,11 +495,13 @@ void FrmZipCode::Form_Activate()
 
 void FrmZipCode::Command1_Click()
 {
-    engine::Recordset *rs = m_data1.recordset();
+    engine::Recordset *rs = m_commands->cursorForCommand();
     if (!rs)
         return;
     try {
-        m_commands->leaveAddingBeforeMove();
+        // A search is a move, found or not: what is open is left first.
+        if (!m_commands->AskToSave())
+            return;
         // An empty cursor has no position to come back to.
         bool hadPosition = false;
         if (!(rs->BOF() && rs->EOF())) {
@@ -513,7 +620,7 @@ void FrmZipCode::tbrNext() { m_commands->tbrNext(); }
 void FrmZipCode::tbrLast() { m_commands->tbrLast(); }
 void FrmZipCode::tbrAddnew() { m_commands->tbrAddnew(); }
 void FrmZipCode::tbrCorrect() { m_commands->tbrCorrect(); }
-void FrmZipCode::tbrSave() { m_commands->tbrSave(); }
+void FrmZipCode::tbrSave() { (void)m_commands->tbrSave(); }
 void FrmZipCode::tbrDelete() { m_commands->tbrDelete(); }
 void FrmZipCode::tbrRestore() { m_commands->tbrRestore(); }
 void FrmZipCode::tbrClose() { m_commands->tbrClose(); }

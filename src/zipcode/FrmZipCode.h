@@ -61,6 +61,9 @@ public:
     void LoadData() override;
     /// Every caption, tooltip and list column from the label table, and the shared font.
     void LoadLabel() override;
+    /// Before the frame replaces what the window shows (a language switch):
+    /// the open record is left as every move leaves it. False when it must stay.
+    bool leaveRecord() override;
 
     // Events.
     /// Option button `index` was chosen: the cursor is reopened in its order.
@@ -118,6 +121,14 @@ private:
     void readRestOfCursorSoon();
     void readRestOfCursor();
     void showPosition();
+    /// Loads the cursor and the tree again when a load left none (the storage was away).
+    void reloadAfterFailure();
+    /// Selects the option of order `index` without reloading.
+    void showOrder(int index);
+    /// The commands of the tab shown, at the cursor's position: after every reload.
+    void refreshCommands();
+    /// True when the current record is the row with this code and city.
+    bool showsRow(const QString &zipCode, const QString &city) const;
     /// A place chosen in the finder: its record on the record tab, leaving
     /// the record shown as every move does.
     void showPlace(const QString &table, const QString &zipCode, const QString &city);
@@ -126,6 +137,7 @@ private:
     int finderHeight() const;
 
     bool m_readRestAfterPaint = false;
+    int m_order = 0; ///< the option of the cursor's order
     engine::DataControl m_data1;
     std::unique_ptr<RecordStore> m_store;
     std::unique_ptr<RecordCommands> m_commands;

@@ -2,7 +2,7 @@
 
 #include "platform/ProgramState.h"
 #include "platform/Platform.h"
-#include "platform/StorageNotice.h"
+#include "platform/FailureGuard.h"
 #include "engine/Criteria.h"
 #include "engine/Error.h"
 #include "mainwindow/frmMain.h"
@@ -26,8 +26,14 @@ QString RecordCommands::word(const char *id)
 
 void RecordCommands::showFailure(const engine::Error &error)
 {
-    const QString text = failureText(error, [](const QString &key) { return word(key.toLatin1().constData()); });
-    platform().msgBox(text, MsgStyle::OkOnly);
+    ::showFailure(error);
+}
+
+engine::Recordset *RecordCommands::cursorForCommand()
+{
+    if (!m_data1.recordset() && m_reopenCursor)
+        m_reopenCursor();
+    return m_data1.recordset();
 }
 
 bool RecordCommands::holdsRecords() const
@@ -51,27 +57,51 @@ void RecordCommands::RestoreDataFields()
     mbChangedFlag = false;
 }
 
-void RecordCommands::AskToSave()
+bool RecordCommands::AskToSave()
 {
     if (holdsRecords()) {
         if (!mbAddNewFlag && !mbEditFlag) {
             RestoreDataFields();
-        } else if (mbChangedFlag && mbEditFlag) {
-            if (platform().msgBox(word("ER05"), MsgStyle::YesNo + MsgStyle::Question) == MsgAnswer::Yes)
-                tbrSave();
-            else
-                RestoreDataFields();
+        } else if (mbChangedFlag && mbEditFlag && !mbAddNewFlag) {
+            if (platform().msgBox(word("ER05"), MsgStyle::YesNo + MsgStyle::Question) == MsgAnswer::Yes) {
+                // Stored into the record the correction was opened on, before
+                // anything moves; one that cannot be stored stays open.
+                if (!tbrSave())
+                    return false;
+            }
         }
     }
-    // A new record left by a move, New or Close is dropped, as Restore drops
-    // it: the cursor never keeps one open behind the browsing state.
-    engine::Recordset *rs = cursor();
-    if (mbAddNewFlag && rs && rs->editMode() == engine::Recordset::EditMode::AddNew)
-        rs->CancelUpdate();
+    // Whatever is still open is left: a correction answered No or with
+    // nothing changed, a new record. The cursor never keeps one open behind
+    // the browsing state.
+    dropPendingRecord();
+    RestoreDataFields();
     mbChangedFlag = false;
     mbAddNewFlag = false;
     mbEditFlag = false;
     refresh(false, false);
+    return true;
+}
+
+void RecordCommands::dropPendingRecord()
+{
+    engine::Recordset *rs = cursor();
+    if (!rs || rs->editMode() == engine::Recordset::EditMode::None)
+        return;
+    const bool adding = rs->editMode() == engine::Recordset::EditMode::AddNew;
+    try {
+        rs->CancelUpdate();
+    } catch (const engine::Error &) {
+        // Nothing was stored; a record lock that could not be given back
+        // goes with the connection or the cursor.
+    }
+    // A new record dropped shows the record from before it again.
+    if (adding && !mvBookmark.isEmpty()) {
+        try {
+            rs->setBookmark(mvBookmark);
+        } catch (const engine::Error &) {
+        }
+    }
 }
 
 void RecordCommands::tbrFirst()
@@ -86,11 +116,12 @@ void RecordCommands::tbrLast()
 
 void RecordCommands::moveToEnd(bool first)
 {
-    engine::Recordset *rs = cursor();
+    engine::Recordset *rs = cursorForCommand();
     if (!rs)
         return;
     try {
-        AskToSave();
+        if (!AskToSave())
+            return;
         // Both ends test BOF: an empty cursor is at BOF and never moves.
         if (!rs->BOF()) {
             if (first)
@@ -107,12 +138,12 @@ void RecordCommands::moveToEnd(bool first)
 void RecordCommands::move(void (engine::Recordset::*step)(), bool (engine::Recordset::*atEnd)() const,
                           void (engine::Recordset::*backToEnd)())
 {
-    engine::Recordset *rs = cursor();
+    engine::Recordset *rs = cursorForCommand();
     if (!rs)
         return;
     try {
-        AskToSave();
-        refresh(false, false);
+        if (!AskToSave())
+            return;
         if (!(rs->*atEnd)())
             (rs->*step)();
         if (rs->RecordCount() > 0 && (rs->*atEnd)()) {
@@ -137,12 +168,13 @@ void RecordCommands::tbrNext()
 
 void RecordCommands::tbrAddnew()
 {
-    engine::Recordset *rs = cursor();
+    engine::Recordset *rs = cursorForCommand();
     if (!rs)
         return;
     try {
         if (holdsRecords()) {
-            AskToSave();
+            if (!AskToSave())
+                return;
             mvBookmark = rs->Bookmark();
         }
         rs->AddNew();
@@ -150,13 +182,14 @@ void RecordCommands::tbrAddnew()
         RestoreDataFields();
         focusZipCode();
         refresh(false, false);
-    } catch (const engine::Error &) {
+    } catch (const engine::Error &error) {
+        showFailure(error);
     }
 }
 
 void RecordCommands::tbrCorrect()
 {
-    engine::Recordset *rs = cursor();
+    engine::Recordset *rs = cursorForCommand();
     if (!holdsRecords())
         return;
     try {
@@ -164,19 +197,49 @@ void RecordCommands::tbrCorrect()
         mbEditFlag = true;
         refresh(false, false);
     } catch (const engine::Error &error) {
-        if (error.number() == engine::ErrRecordLocked) {
+        if (error.number() == engine::ErrRecordLocked)
             platform().msgBox(word("ER30"), MsgStyle::OkOnly);
-            mbEditFlag = false;
-            refresh(false, false);
-        }
+        // While a new record is open there is nothing stored to correct: refused, as it always was.
+        else if (error.number() != engine::ErrInvalidOperation)
+            showFailure(error);
+        mbEditFlag = false;
+        refresh(false, false);
     }
 }
 
-void RecordCommands::tbrSave()
+bool RecordCommands::recordMakesSense()
 {
-    engine::Recordset *rs = cursor();
+    if (!mbAddNewFlag && !mbEditFlag)
+        return true;
+    // A postal code, a district and a province: without them no search, no
+    // list and no address can find the record. The code is typed only into
+    // a new record; a stored one keeps the code it has.
+    for (int i = mbAddNewFlag ? 0 : 1; i < 3; ++i) {
+        if (RecordStore::trimBlanks(m_form.txtFields(i)->text()).isEmpty()) {
+            platform().msgBox(word("ER55"), MsgStyle::OkOnly + MsgStyle::Exclamation);
+            m_form.txtFieldWidget(i)->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+    const QString code = RecordStore::trimBlanks(m_form.txtFields(0)->text());
+    if (mbAddNewFlag && !RecordStore::isPostalCode(code)) {
+        const QString question = word("ER56").replace(QLatin1String("%1"), code);
+        if (platform().msgBox(question, MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2)
+            != MsgAnswer::Yes) {
+            m_form.txtFieldWidget(0)->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RecordCommands::tbrSave()
+{
+    engine::Recordset *rs = cursorForCommand();
     if (!rs)
-        return;
+        return false;
+    if (!recordMakesSense())
+        return false;
     try {
         const bool hadRecords = holdsRecords();
         // The stored record is found again by its code and city as typed, without surrounding blanks.
@@ -186,45 +249,45 @@ void RecordCommands::tbrSave()
                 .eq(QStringLiteral("City"), RecordStore::trimBlanks(m_form.txtFields(1)->text()));
 
         bool stored = false;
-        if (mbAddNewFlag && !m_form.txtFields(0)->text().isEmpty()) {
+        platform().setBusyPointer(true);
+        if (mbAddNewFlag) {
+            // A new record the cursor no longer holds (the window moved under
+            // it) is opened again with what the fields show.
+            m_data1.reopenAddNew();
             rs->Update();
             stored = true;
             if (hadRecords) {
                 rs->MoveLast();
+                rs->FindFirst(criteria);
             } else {
-                tbrRestore();
                 rs->MoveFirst();
             }
-        } else if (mbAddNewFlag) {
-            // No code: the new record is abandoned and the one shown before comes back.
-            if (!mvBookmark.isEmpty() && hadRecords)
-                rs->setBookmark(mvBookmark);
-            else if (rs->editMode() == engine::Recordset::EditMode::AddNew)
-                rs->CancelUpdate();
         } else if (m_form.txtFields(0)->dataChanged()) {
+            platform().setBusyPointer(false);
             platform().msgBox(word("ER02"), MsgStyle::OkOnly);
             tbrRestore();
+            return false;
         } else if (mbEditFlag) {
             storeCorrection(*rs);
             stored = true;
         }
-
-        if (mbAddNewFlag && !m_form.txtFields(0)->text().isEmpty() && hadRecords)
-            rs->FindFirst(criteria);
+        platform().setBusyPointer(false);
 
         mbEditFlag = false;
         mbAddNewFlag = false;
         mbChangedFlag = false;
         focusZipCode();
-        refresh(false, false);
+        refreshAtPosition();
         if (stored && m_rowChanged && rs->AbsolutePosition() >= 0)
             m_rowChanged(rs->Bookmark(), false);
+        return true;
     } catch (const engine::Error &error) {
         platform().setBusyPointer(false);
         showFailure(error);
         if (error.number() == engine::ErrActionCancelled)
             platform().msgBox(word("ER03"), MsgStyle::Critical);
     }
+    return false;
 }
 
 // A search, a look-up or a change of tab moves the cursor and so closes its
@@ -246,18 +309,6 @@ void RecordCommands::refreshAtPosition()
     }
     const qint64 at = rs->AbsolutePosition();
     refresh(at == 0, at >= 0 && rs->keysetComplete() && at == rs->RecordCount() - 1);
-}
-
-void RecordCommands::leaveAddingBeforeMove()
-{
-    if (!mbAddNewFlag)
-        return;
-    engine::Recordset *rs = cursor();
-    if (rs && rs->editMode() == engine::Recordset::EditMode::AddNew)
-        rs->CancelUpdate();
-    mbAddNewFlag = false;
-    RestoreDataFields();
-    refresh(false, false);
 }
 
 void RecordCommands::tbrRestore()
@@ -289,7 +340,7 @@ void RecordCommands::tbrRestore()
 
 void RecordCommands::tbrDelete()
 {
-    engine::Recordset *rs = cursor();
+    engine::Recordset *rs = cursorForCommand();
     const int answer =
         platform().msgBox(word("ER04"), MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2);
     if (answer != MsgAnswer::Yes) {
@@ -338,7 +389,8 @@ void RecordCommands::tbrDelete()
 
 void RecordCommands::tbrClose()
 {
-    AskToSave();
+    if (!AskToSave())
+        return;
     if (m_closeWindow)
         m_closeWindow();
 }

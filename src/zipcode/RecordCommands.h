@@ -48,10 +48,15 @@ public:
     /// (3260) gives "ER30". Refused silently while a new record is open.
     void tbrCorrect();
     /// Stores the open new record (and makes it current) or the changed fields
-    /// of the correction. A changed code outside adding gives "ER02" and drops
-    /// every change. On failure the engine's text (and "ER03" for 3426) is shown
-    /// and the flags stay, so the user can retry or restore.
-    void tbrSave();
+    /// of the correction. A record without postal code, district or province
+    /// is refused ("ER55"), and a new record's code that is not five digits
+    /// is stored only when the user says so ("ER56"): the record stays open
+    /// with its text. A changed code outside adding gives "ER02" and drops
+    /// every change. On failure the storage's notice (and "ER03" for 3426) is
+    /// shown and the record stays open as typed, so the same Save stores it
+    /// once the storage is back. True when the record was stored or nothing
+    /// was open to store.
+    bool tbrSave();
     /// Drops the open new record (back to mvBookmark) or correction.
     void tbrRestore();
     /// Deletes the current record after the "ER04" question (No is the default
@@ -60,10 +65,14 @@ public:
     void tbrDelete();
     void tbrClose();
 
-    /// Before the current record is left: a changed correction is stored on
-    /// "ER05" Yes or dropped on No, an open new record is dropped; always ends
-    /// in browsing.
-    void AskToSave();
+    /// Before the current record is left, by a command or by the window's own
+    /// moves (an order, a language switch, a search, a place chosen, a change
+    /// of tab): a changed correction is stored on "ER05" Yes (into the record
+    /// it was opened on) or dropped on No, an unchanged one is ended, an open
+    /// new record is dropped; the window is then Browsing. False, with
+    /// nothing changed, when Yes was answered and the record could not be
+    /// stored: the move must not happen, the correction stays open as typed.
+    bool AskToSave();
     /// Clears the changed marks of the five fields and mbChangedFlag.
     void RestoreDataFields();
 
@@ -75,11 +84,6 @@ public:
     /// Every change of the editing flags is followed by one: the form follows
     /// the flags here too (the code field of a correction, the typing places).
     void refresh(bool atFirst, bool atLast);
-    /// Before the window itself moves the cursor (a search, a change of tab):
-    /// an open new record is dropped there, so the window leaves Adding and
-    /// no Save can meet a new record that is gone. A correction stays open
-    /// (Save opens it again on the record then shown).
-    void leaveAddingBeforeMove();
     /// A refresh that tells where the cursor stands: First and Previous off on
     /// the first record, Next and Last off on the last (once the whole cursor
     /// is read). After a search or a look-up, which may land anywhere.
@@ -93,6 +97,11 @@ public:
 
     /// The record cursor of Data1; null while none is open.
     engine::Recordset *cursor() const { return m_data1.recordset(); }
+    /// The cursor a command works on: when there is none (the last load met
+    /// a storage that was away), the window is asked to load it again first.
+    engine::Recordset *cursorForCommand();
+    /// How the window loads its cursor again (it says so itself when it cannot).
+    void setReopenCursor(std::function<void()> reopen) { m_reopenCursor = std::move(reopen); }
     /// True when the cursor is open and not empty (BOF and EOF not both set).
     bool holdsRecords() const;
 
@@ -101,6 +110,11 @@ private:
     void moveToEnd(bool first);
     void focusZipCode();
     void storeCorrection(engine::Recordset &rs);
+    /// The record about to be stored makes sense, or the user said to store it
+    /// as it is; otherwise says why and puts the focus on the field to mend.
+    bool recordMakesSense();
+    /// Ends an open correction or new record on the cursor without storing it.
+    void dropPendingRecord();
     void move(void (engine::Recordset::*step)(), bool (engine::Recordset::*atEnd)() const,
               void (engine::Recordset::*backToEnd)());
 
@@ -108,4 +122,5 @@ private:
     RecordForm &m_form;
     std::function<void()> m_closeWindow;
     std::function<void(const QByteArray &, bool)> m_rowChanged;
+    std::function<void()> m_reopenCursor;
 };

@@ -78,11 +78,13 @@ RecordForm::RecordForm(QWidget *page) : QGroupBox(page)
         m_bound[i] = field;
         m_fieldWidgets[i] = field;
         connect(field, &BoundLineEdit::changed, this, [this, i] { emit fieldChanged(i); });
+        connect(field, &BoundLineEdit::textCut, this, &RecordForm::textCut);
     }
     m_note = new BoundNoteEdit(QString::fromLatin1(kDataFields[4]), this);
     m_bound[4] = m_note;
     m_fieldWidgets[4] = m_note;
     connect(m_note, &BoundNoteEdit::changed, this, [this] { emit fieldChanged(4); });
+    connect(m_note, &BoundNoteEdit::textCut, this, &RecordForm::textCut);
     for (int i = 0; i < kFieldCount; ++i) {
         m_fieldWidgets[i]->setObjectName(QStringLiteral("txtFields_%1").arg(i));
         m_label1[i]->setBuddy(m_fieldWidgets[i]);
@@ -102,6 +104,7 @@ RecordForm::RecordForm(QWidget *page) : QGroupBox(page)
 
     m_text1 = new QLineEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setValidator(new GrowthLimitValidator(GrowthLimitValidator::kNoLimit, m_text1));
     m_text1->setProperty(RecordChild::kTypingPlace, true);
     m_label1[5]->setBuddy(m_text1);
     m_command1 = new QPushButton(QStringLiteral("Search"), this);

@@ -65,6 +65,8 @@ signals:
     void optionSelected(int index);
     /// The size the frame needs changed (a font or a caption changed).
     void neededSizeChanged();
+    /// What was pasted into a field did not fit and was cut at `limit` characters.
+    void textCut(int limit);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -3,6 +3,8 @@
 #include "platform/ProgramState.h"
 #include "engine/Error.h"
 
+#include <algorithm>
+
 QString RecordStore::tableFor(const QString &language)
 {
     return language == QLatin1String("E") ? QStringLiteral("ZipCodeE") : QStringLiteral("ZipCode");
@@ -37,6 +39,15 @@ QString RecordStore::trimBlanks(const QString &text)
     return text.mid(first, last - first);
 }
 
+bool RecordStore::isPostalCode(const QString &code)
+{
+    if (code.size() != 5)
+        return false;
+    return std::all_of(code.begin(), code.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c.unicode() >= 0x0E50 && c.unicode() <= 0x0E59);
+    });
+}
+
 RecordStore::RecordStore(engine::DataControl &data1) : m_data1(data1) {}
 
 std::unique_ptr<engine::Recordset> RecordStore::openQuery(Query query, const QString &parameter)
@@ -57,32 +68,35 @@ std::unique_ptr<engine::Recordset> RecordStore::openQuery(Query query, const QSt
     return m_mqdQuery->OpenRecordset();
 }
 
-void RecordStore::loadCursor(Query query)
+void RecordStore::loadCursor(Query query, bool keepOnFailure)
 {
     try {
         m_data1.setRecordset(openQuery(query));
     } catch (const engine::Error &) {
-        // The old cursor may be on the other language's table: show none rather than that.
-        m_data1.setRecordset(nullptr);
+        // The old cursor may be on the other language's table: show none
+        // rather than that. Another order of the same table keeps it.
+        if (!keepOnFailure)
+            m_data1.setRecordset(nullptr);
         throw;
     }
 }
 
-void RecordStore::LoadOrderByZipCode()
+void RecordStore::LoadOrderByZipCode(bool keepOnFailure)
 {
-    m_mrsStates.reset();
-    loadCursor(Query::CodeOrder);
+    if (!keepOnFailure)
+        m_mrsStates.reset();
+    loadCursor(Query::CodeOrder, keepOnFailure);
     m_mrsStates = openQuery(Query::DistinctStates);
 }
 
 void RecordStore::LoadOrderByCity()
 {
-    loadCursor(Query::CityOrder);
+    loadCursor(Query::CityOrder, true);
 }
 
 void RecordStore::LoadOrderByState()
 {
-    loadCursor(Query::StateOrder);
+    loadCursor(Query::StateOrder, true);
 }
 
 std::unique_ptr<engine::Recordset> RecordStore::openStateRows(const QString &state)

@@ -27,14 +27,19 @@ public:
     /// `text` without leading and trailing blanks (spaces); other characters stay.
     static QString trimBlanks(const QString &text);
 
+    /// True when `code` is five digits, Arabic or Thai (๐ to ๙).
+    static bool isPostalCode(const QString &code);
+
     explicit RecordStore(engine::DataControl &data1);
 
     /// Opens the cursor in code order into Data1, then the distinct states into
     /// mrsStates. Engine errors (3078 missing table, 3049, ...) go to the caller;
-    /// a cursor or state list that could not be opened is left empty (null).
-    void LoadOrderByZipCode();
+    /// a cursor or state list that could not be opened is left empty (null),
+    /// unless `keepOnFailure`: a new order of the same table keeps the cursor
+    /// it had.
+    void LoadOrderByZipCode(bool keepOnFailure = false);
     /// Opens the cursor in city-then-state order into Data1; mrsStates stays.
-    /// On an engine error Data1 is left without a cursor and the error goes on.
+    /// On an engine error Data1 keeps the cursor it had and the error goes on.
     void LoadOrderByCity();
     /// Opens the cursor in state-then-city order into Data1; mrsStates stays.
     void LoadOrderByState();
@@ -58,7 +63,7 @@ public:
 
 private:
     std::unique_ptr<engine::Recordset> openQuery(Query query, const QString &parameter = {});
-    void loadCursor(Query query);
+    void loadCursor(Query query, bool keepOnFailure);
 
     engine::DataControl &m_data1;
     std::unique_ptr<engine::QueryDef> m_mqdQuery;

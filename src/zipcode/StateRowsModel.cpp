@@ -33,6 +33,14 @@ int StateRowsModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_headers.size());
 }
 
+QString StateRowsModel::shortened(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    const qsizetype keep = text.at(length - 1).isHighSurrogate() ? length - 1 : length;
+    return text.left(keep) + QChar(0x2026);
+}
+
 QVariant StateRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
@@ -49,11 +57,13 @@ QVariant StateRowsModel::data(const QModelIndex &index, int role) const
             return {};
         if (role == RawTextRole)
             return r.note.toString();
+        // A cell shows one line of a few hundred characters at most: a note
+        // of any length is cut there, never laid out whole.
         if (role == Qt::ToolTipRole)
-            return r.note.toString();
+            return shortened(r.note.toString(), kTipLength);
         if (role == Qt::DisplayRole) {
             // One line per row: a note of several lines shows them side by side.
-            QString flat = r.note.toString();
+            QString flat = shortened(r.note.toString(), kCellLength);
             flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
             flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
             flat.replace(QLatin1Char('\r'), QLatin1Char(' '));

@@ -39,6 +39,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    /// The characters of a note a cell and its tooltip show; a longer note ends in "…".
+    static constexpr qsizetype kCellLength = 300;
+    static constexpr qsizetype kTipLength = 2000;
+    static QString shortened(const QString &text, qsizetype length);
+
     QStringList m_headers;
     QList<StateRow> m_rows;
 };

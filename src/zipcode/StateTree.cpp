@@ -16,6 +16,7 @@
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QTreeView>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -180,11 +181,39 @@ void StateTree::LoadStates()
     rootNode->sortChildren(0, Qt::AscendingOrder);
     rootNode->setExpanded(true);
     m_model->clear();
+    m_shownState.reset();
+}
+
+void StateTree::reloadList()
+{
+    if (!m_shownState)
+        return;
+    // The row the user stood on stays chosen when it is still there.
+    const QModelIndex current = m_lvwDB->currentIndex();
+    const StateRow chosen = current.isValid() ? m_model->row(current.row()) : StateRow{};
+    try {
+        LoadStateRows(nullptr, *m_shownState);
+    } catch (const engine::Error &error) {
+        m_prgLoad->hide();
+        RecordCommands::showFailure(error);
+        return;
+    }
+    if (!current.isValid())
+        return;
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const StateRow &row = m_model->row(i);
+        if (row.zipCode == chosen.zipCode && row.city == chosen.city) {
+            const QSignalBlocker blocker(m_lvwDB->selectionModel());
+            m_lvwDB->setCurrentIndex(m_model->index(i, 0));
+            break;
+        }
+    }
 }
 
 bool StateTree::LoadStateRows(QTreeWidgetItem *, const QString &state)
 {
     m_model->clear();
+    m_shownState = state;
     m_mrsStateRows = m_store.openStateRows(state);
     engine::Recordset &rows = *m_mrsStateRows;
     if (rows.BOF() && rows.EOF())

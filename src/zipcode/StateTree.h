@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QProgressBar;
 class QTreeView;
@@ -48,6 +49,9 @@ public:
     /// Empties the list and fills it with the rows of `state` (trimmed of
     /// blanks) in City order. True when the state has rows. `node` is not read.
     bool LoadStateRows(QTreeWidgetItem *node, const QString &state);
+    /// Reads the list of the state it shows again (a row of it was stored or
+    /// deleted), keeping the row chosen in it; nothing while it shows none.
+    void reloadList();
     /// Adds the list row of `rows`' current record to `list`.
     void AddListRow(QList<StateRow> &list, const engine::Recordset &rows);
 
@@ -94,4 +98,5 @@ private:
     bool m_userMovesList = false; // a key or a click of the user is being handled in the list
     bool m_userMovesTree = false; // a key of the user is being handled in the tree
     QTimer m_followTimer;         // the list follows the province the keys rest on
+    std::optional<QString> m_shownState; // the state the list shows, once one was chosen
 };

@@ -97,23 +97,29 @@ void AboutTest::showsNameVersionAndNotice()
 
 void AboutTest::linkOpensTheHomePage_data()
 {
-    QTest::addColumn<QString>("host");    // the setting "webHost"; empty: absent
-    QTest::addColumn<bool>("keyboard");  // Enter on the focused link instead of a click
+    QTest::addColumn<QString>("key");     // the setting's name as the user or an older release wrote it
+    QTest::addColumn<QString>("host");    // its value; empty: absent
+    QTest::addColumn<bool>("keyboard");   // Enter on the focused link instead of a click
     QTest::addColumn<QString>("address");
-    QTest::addRow("default host, click") << QString() << false << "https://www.kestrinaccounting.co.th";
-    QTest::addRow("setting, click") << "http://mirror.example/a b" << false << "http://mirror.example/a b";
-    QTest::addRow("default host, Enter") << QString() << true << "https://www.kestrinaccounting.co.th";
+    QTest::addRow("default host, click") << "WebHost" << QString() << false << "https://www.kestrinaccounting.co.th";
+    QTest::addRow("setting, click") << "WebHost" << "http://mirror.example/a b" << false
+                                    << "http://mirror.example/a b";
+    QTest::addRow("default host, Enter") << "WebHost" << QString() << true << "https://www.kestrinaccounting.co.th";
+    // The release before wrote the name with a small w: its value is taken over.
+    QTest::addRow("older name taken over") << "webHost" << "http://older.example" << false
+                                           << "http://older.example";
 }
 
 void AboutTest::linkOpensTheHomePage()
 {
+    QFETCH(QString, key);
     QFETCH(QString, host);
     QFETCH(bool, keyboard);
     QFETCH(QString, address);
     TempSettings settings;
     ScriptedPlatform platform;
     if (!host.isEmpty())
-        SaveSetting(u"webHost"_qs, host);
+        SaveSetting(key, host);
     frmAbout box;
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -133,6 +139,11 @@ void AboutTest::linkOpensTheHomePage()
     // The box stays open.
     QVERIFY(box.isVisible());
     QCOMPARE(box.result(), 0);
+    // The value lives under the documented name only.
+    if (!host.isEmpty()) {
+        QCOMPARE(GetSetting(u"WebHost"_qs), host);
+        QCOMPARE(GetSetting(u"webHost"_qs), QString());
+    }
 }
 
 void AboutTest::failedLaunchSaidInTheLanguageShown()

@@ -37,6 +37,8 @@ const QStringList kLabelKeys = {
     QStringLiteral("SV004"), QStringLiteral("ER60"),  QStringLiteral("MF100"), QStringLiteral("TZ007"),
     QStringLiteral("TZ008"), QStringLiteral("TZ009"), QStringLiteral("TZ010"), QStringLiteral("AB001"),
     QStringLiteral("AB002"), QStringLiteral("AB003"), QStringLiteral("AB004"),
+    // A record that makes sense, and text that fits.
+    QStringLiteral("ER55"), QStringLiteral("ER56"), QStringLiteral("ER57"), QStringLiteral("ER58"),
     // The finder of places and the check of an address.
     QStringLiteral("FP001"), QStringLiteral("FP002"), QStringLiteral("FP003"), QStringLiteral("FP004"),
     QStringLiteral("FP005"), QStringLiteral("FP006"), QStringLiteral("FP007"), QStringLiteral("FP008"),

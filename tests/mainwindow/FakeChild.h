@@ -49,6 +49,12 @@ public:
         parentWidget()->close();
     }
     void LoadData() override { calls << QStringLiteral("LoadData"); }
+    bool keepRecord = false; ///< leaveRecord refuses: a save the user asked for failed
+    bool leaveRecord() override
+    {
+        calls << QStringLiteral("leaveRecord");
+        return !keepRecord;
+    }
     void LoadLabel() override { calls << QStringLiteral("LoadLabel"); }
 
 protected:

@@ -116,7 +116,7 @@ private slots:
     void commandsBlocked_data();
     void commandsBlocked();
     void keysWithoutCommandDoNothing();
-    void buttonClickIgnoresErrors();
+    void failedCommandIsSaidNeverThrown();
     void toolbarCountShowsAndHidesCommands();
     void activationDisablesButtonsWithoutChild();
 
@@ -358,7 +358,7 @@ void FrameTest::menuItemsAtLoad()
         {"mnuRecordSave", "Ctrl+S", true},  {"mnuRecordCorrect", "Ctrl+A", true},
         {"mnuRecordDelete", "", true},      {"mnuRecord2", "", false},
         {"mnuRecordClose", "Ctrl+F4", false}, {"mnuHelp", "", true},
-        {"mnuHelpContents", "", true},      {"mnuHelpSearchForHelpOn", "", false},
+        {"mnuHelpContents", "F1", true},    {"mnuHelpSearchForHelpOn", "", false},
         {"mnuHelpAbout", "", true},
     };
     for (const auto &item : items) {
@@ -474,7 +474,7 @@ void FrameTest::bannerClickOpensDownloadPage()
     QFETCH(QString, address);
     FrameFixture f;
     if (!host.isEmpty())
-        SaveSetting(QStringLiteral("webHost"), host);
+        SaveSetting(QStringLiteral("WebHost"), host);
     frmMain &frame = f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     auto *picture1 = frame.findChild<BannerPicture *>(QStringLiteral("Picture1"));
@@ -566,7 +566,7 @@ void FrameTest::keysWithoutCommandDoNothing()
     QCOMPARE(f.children[0]->calls, QStringList{});
 }
 
-void FrameTest::buttonClickIgnoresErrors()
+void FrameTest::failedCommandIsSaidNeverThrown()
 {
     FrameFixture f;
     f.useFakeChildren();
@@ -574,11 +574,13 @@ void FrameTest::buttonClickIgnoresErrors()
     FakeChild *child = f.children[0];
     child->failCommands = true;
 
+    // Both ways of giving the command say that it failed, and neither lets
+    // the failure go on to end the program.
     frame.tbToolBar_ButtonClick(QStringLiteral("Save"));
     QCOMPARE(child->calls, QStringList{"tbrSave"});
-    // The menu command has no handler of its own: the child's error reaches its caller.
-    QVERIFY_THROWS_EXCEPTION(engine::Error, frame.mnuRecordSave_Click());
-    QVERIFY(f.platform.messages.isEmpty());
+    frame.mnuRecordSave_Click();
+    QCOMPARE(child->calls, (QStringList{"tbrSave", "tbrSave"}));
+    QCOMPARE(f.platform.prompts(), QStringList(2, QStringLiteral("Record is locked.")));
 }
 
 void FrameTest::toolbarCountShowsAndHidesCommands()

@@ -122,15 +122,20 @@ void MenuCommandsTest::helpOpensTheFileOfTheLanguage()
     frmMain &frame = f.show();
     if (!command.isEmpty()) {
         action(frame, qPrintable(command))->trigger();
-        QCOMPARE(f.children[0]->calls, QStringList{u"LoadData"_qs});
+        // The child leaves its record before it shows the other language.
+        QCOMPARE(f.children[0]->calls, (QStringList{u"leaveRecord"_qs, u"LoadData"_qs}));
     }
     const bool english = action(frame, "mnuFileLanguageEnglish")->isChecked();
     const QString captionBefore = action(frame, "mnuHelp")->text();
 
     action(frame, "mnuHelpContents")->trigger();
     action(frame, "mnuHelpContents")->trigger();
+    // F1, the key every program opens its help with.
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QTest::keyClick(&frame, Qt::Key_F1);
 
-    QCOMPARE(f.platform.helpShown, QStringList(2, f.dir.path() + file));
+    QCOMPARE(f.platform.helpShown, QStringList(3, f.dir.path() + file));
     // Help changes no language, file or menu.
     QCOMPARE(frame.mcHelpFile, f.dir.path() + file);
     QCOMPARE(action(frame, "mnuFileLanguageEnglish")->isChecked(), english);
@@ -215,6 +220,7 @@ void MenuCommandsTest::recordShortcutsWinInTextFields_data()
     QTest::addColumn<QKeyCombination>("keys");
     QTest::addColumn<QString>("call");
     QTest::addColumn<bool>("noteField"); // the multi-line field has focus instead of the one-line one
+    QTest::addColumn<bool>("typing");    // the field is a place where the user types
     const struct {
         Qt::Key key;
         const char *call;
@@ -223,15 +229,21 @@ void MenuCommandsTest::recordShortcutsWinInTextFields_data()
                 {Qt::Key_S, "tbrSave"},  {Qt::Key_A, "tbrCorrect"}};
     for (const auto &row : rows) {
         QTest::addRow("Ctrl+%c", char(row.key)) << QKeyCombination(Qt::ControlModifier, row.key)
-                                                 << QString::fromLatin1(row.call) << false;
+                                                 << QString::fromLatin1(row.call) << false << false;
+        // Where the user types, select all stays the field's; every other key is the menu's.
+        QTest::addRow("Ctrl+%c where the user types", char(row.key))
+            << QKeyCombination(Qt::ControlModifier, row.key)
+            << (row.key == Qt::Key_A ? QString() : QString::fromLatin1(row.call)) << false << true;
     }
     QTest::addRow("Ctrl+A in the note") << QKeyCombination(Qt::ControlModifier, Qt::Key_A) << u"tbrCorrect"_qs
-                                        << true;
+                                        << true << false;
     QTest::addRow("Ctrl+E in the note") << QKeyCombination(Qt::ControlModifier, Qt::Key_E) << u"tbrPrevious"_qs
-                                        << true;
+                                        << true << false;
+    QTest::addRow("Ctrl+U in the note where the user types") << QKeyCombination(Qt::ControlModifier, Qt::Key_U)
+                                                            << u"tbrRestore"_qs << true << true;
     QTest::addRow("Ctrl+Shift+A is not a Record key") << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier,
                                                                          Qt::Key_A)
-                                                      << QString() << false;
+                                                      << QString() << false << false;
 }
 
 void MenuCommandsTest::recordShortcutsWinInTextFields()
@@ -239,6 +251,7 @@ void MenuCommandsTest::recordShortcutsWinInTextFields()
     QFETCH(QKeyCombination, keys);
     QFETCH(QString, call);
     QFETCH(bool, noteField);
+    QFETCH(bool, typing);
     FrameFixture f;
     f.useFakeChildren();
     frmMain &frame = f.show();
@@ -252,6 +265,7 @@ void MenuCommandsTest::recordShortcutsWinInTextFields()
     QApplication::setActiveWindow(&frame);
     QVERIFY(QTest::qWaitForWindowActive(&frame));
     QWidget *field = noteField ? static_cast<QWidget *>(note) : line;
+    field->setProperty(RecordChild::kTypingPlace, typing);
     field->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), field);
     line->setCursorPosition(3);
@@ -261,6 +275,9 @@ void MenuCommandsTest::recordShortcutsWinInTextFields()
     QCOMPARE(child->calls, call.isEmpty() ? QStringList{} : QStringList{call});
     if (!noteField)
         QCOMPARE(line->claimed, call.isEmpty() ? 1 : 0);
+    // Select all where the user types: the whole text, and no command.
+    if (typing && keys.key() == Qt::Key_A && !noteField)
+        QCOMPARE(line->selectedText(), u"Chiang Mai"_qs);
     if (!call.isEmpty()) {
         // The field did not act on the key as well.
         QCOMPARE(line->text(), u"Chiang Mai"_qs);

@@ -2,6 +2,7 @@
 // the fields, searched for and looked up; rows holding NULL or bytes that are
 // no UTF-8; settings naming unusable places. Nothing may crash, be cut or be lost.
 #include "ZipFixture.h"
+#include "zipcode/RecordStore.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
 #include "app/Main.h"
@@ -140,7 +141,7 @@ void TestBadInput::oddValuesRoundTrip_data()
                                            << u"San"_qs + QChar(0x200B) + u" Sai"_qs;
     QTest::newRow("long note with controls")
         << u"77777"_qs << u"Tab City"_qs << u"Ctl State"_qs << u"Ctl PO"_qs
-        << QString(u"x\ty"_qs + QChar(1) + u"z"_qs + QString(9995, u'ก')) << u"7777"_qs << u"Tab"_qs;
+        << QString(u"x\ty"_qs + QChar(1) + u"z"_qs + QString(3995, u'ก')) << u"7777"_qs << u"Tab"_qs;
     QTest::newRow("NUL in the note") << u"88888"_qs << u"Nul City"_qs << u"Nul State"_qs << u"Nul PO"_qs << withNul
                                      << u"8888"_qs << u"Nul"_qs;
 }
@@ -170,7 +171,10 @@ void TestBadInput::oddValuesRoundTrip()
     pasteNote(w, note);
     QCOMPARE(fieldText(w, 4), note);
     QVERIFY(fx.trigger(u"tbrSave"_qs));
-    QVERIFY2(fx.platform.messages.isEmpty(), qPrintable(fx.platform.prompts().join(u'|')));
+    // A code that is not five digits is stored once the user says so (the question's answer is Yes).
+    const QStringList asked = RecordStore::isPostalCode(code) ? QStringList{} : QStringList{u"en-ER56 "_qs + code};
+    QCOMPARE(fx.platform.prompts(), asked);
+    fx.platform.messages.clear();
     QCOMPARE(editingState(w), u"Browsing"_qs);
     QCOMPARE(shownFields(w), values);
     QStringList expected = tableLines(editRows()) << values.join(u'|');
@@ -233,15 +237,18 @@ void TestBadInput::typingStopsAtTheLimit()
         clickField(w, i);
         typeKeys(typed);
         QCOMPARE(fieldText(w, i), typed.left(limit));
-        // A paste that would grow past the limit is refused whole.
+        // A paste into a full field keeps nothing of it, and says so.
         QApplication::clipboard()->setText(u"more"_qs);
         pressKey(Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
         QCOMPARE(fieldText(w, i), typed.left(limit));
+        QCOMPARE(fx.platform.prompts(), QStringList{u"en-ER57 %1"_qs.arg(limit)});
+        fx.platform.messages.clear();
         stored << typed.left(limit);
     }
     stored << u"<null>"_qs;
     QVERIFY(fx.trigger(u"tbrSave"_qs));
-    QVERIFY(fx.platform.messages.isEmpty());
+    QCOMPARE(fx.platform.prompts(), QStringList{u"en-ER56 "_qs + stored.first()});
     QCOMPARE(readTable(fx.dbPath, kTable).last(), stored.join(u'|'));
 }
 
@@ -316,8 +323,8 @@ void TestBadInput::nullAndBadBytesRows()
     QCOMPARE(fieldText(w, 1), u"Takua Pa"_qs);
     QVERIFY(fx.platform.messages.isEmpty());
 
-    // Corrects one field of each odd row; the others stay as they were, byte for byte.
-    auto correctRow = [&](const QString &shownCity, int field, const QString &typed) {
+    // Corrects fields of each odd row; the others stay as they were, byte for byte.
+    auto correctRow = [&](const QString &shownCity, const QList<std::pair<int, QString>> &typing) {
         w->SSTab1()->setCurrentIndex(0);
         w->SSTab1()->setCurrentIndex(1);
         if (fx.action(u"tbrFirst"_qs)->isEnabled())
@@ -326,19 +333,36 @@ void TestBadInput::nullAndBadBytesRows()
             QVERIFY(fx.trigger(u"tbrNext"_qs));
         QCOMPARE(fieldText(w, 1), shownCity);
         QVERIFY(fx.trigger(u"tbrCorrect"_qs));
-        clickField(w, field);
-        typeOver(typed);
+        for (const auto &[field, typed] : typing) {
+            clickField(w, field);
+            typeOver(typed);
+        }
         QVERIFY(fx.trigger(u"tbrSave"_qs));
         QVERIFY2(fx.platform.messages.isEmpty(), qPrintable(fx.platform.prompts().join(u'|')));
         QCOMPARE(editingState(w), u"Browsing"_qs);
     };
-    correctRow(QString(), 3, u"New PO"_qs);
+    // The row of nothing but NULLs takes a post office only with its district
+    // and province; its code stays as it was.
+    w->SSTab1()->setCurrentIndex(0);
+    w->SSTab1()->setCurrentIndex(1);
+    QVERIFY(fx.trigger(u"tbrFirst"_qs));
+    QCOMPARE(fieldText(w, 1), QString());
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    clickField(w, 3);
+    typeOver(u"New PO"_qs);
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    QCOMPARE(fx.platform.prompts(), englishTexts({u"ER55"_qs}));
+    QCOMPARE(editingState(w), u"Correcting"_qs);
+    QCOMPARE(rawRow(fx.dbPath, 7), u"null:|null:|null:|null:|null:"_qs);
+    fx.platform.messages.clear();
+    QVERIFY(fx.trigger(u"tbrRestore"_qs));
+    correctRow(QString(), {{1, u"Nul"_qs}, {2, u"Nul State"_qs}, {3, u"New PO"_qs}});
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(rawRow(fx.dbPath, 7), u"null:|null:|null:|text:4E657720504F|null:"_qs);
+    QCOMPARE(rawRow(fx.dbPath, 7), u"null:|text:4E756C|text:4E756C205374617465|text:4E657720504F|null:"_qs);
 
     const QString shownBadCity = QString::fromUtf8("Bad\xc3(City");
-    correctRow(shownBadCity, 3, u"Fixed PO"_qs);
+    correctRow(shownBadCity, {{3, u"Fixed PO"_qs}});
     if (QTest::currentTestFailed())
         return;
     QStringList expectedBad = badRaw.split(u'|');

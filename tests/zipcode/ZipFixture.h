@@ -29,13 +29,18 @@ inline QList<LabelRow> zipLabels()
     for (const char *key : {"T2900", "FZ001", "FZ002", "FZ003", "FZ004", "FZ005", "FZ006", "HZ001", "HZ002",
                             "HZ003", "HZ004", "HZ005", "HZ006", "HZ007", "TZ001", "TZ002", "TZ003", "TZ004",
                             "TZ005", "TZ006", "ER01", "ER051", "ER02", "ER03", "ER04", "ER05", "ER30", "ER50",
-                            "ER51", "ER52", "ER53", "ER54", "SV001", "SV002", "SV003", "SV004", "TZ009", "TZ010"}) {
+                            "ER51", "ER52", "ER53", "ER54", "ER55", "SV001", "SV002", "SV003", "SV004", "TZ009",
+                            "TZ010"}) {
         const QString id = QString::fromLatin1(key);
         rows.append({id, QStringLiteral("en-") + id, QStringLiteral("th-") + id, {}});
     }
     // Where the record stands: texts that take the numbers.
     rows.append({QStringLiteral("TZ007"), QStringLiteral("en %1 of %2"), QStringLiteral("th %1 จาก %2"), {}});
     rows.append({QStringLiteral("TZ008"), QStringLiteral("en %1"), QStringLiteral("th %1"), {}});
+    // Texts that name a code or a number.
+    rows.append({QStringLiteral("ER56"), QStringLiteral("en-ER56 %1"), QStringLiteral("th-ER56 %1"), {}});
+    rows.append({QStringLiteral("ER57"), QStringLiteral("en-ER57 %1"), QStringLiteral("th-ER57 %1"), {}});
+    rows.append({QStringLiteral("ER58"), QStringLiteral("en-ER58 %1"), QStringLiteral("th-ER58 %1"), {}});
     return rows;
 }
 

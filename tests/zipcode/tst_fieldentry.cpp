@@ -2,7 +2,10 @@
 // search box, all by keys and clicks in the active window.
 #include "ZipFixture.h"
 #include "support/TestServer.h"
+#include "zipcode/BoundText.h"
+#include "zipcode/PlaceFinder.h"
 #include "zipcode/RecordCommands.h"
+#include "zipcode/StateRowsModel.h"
 #include "zipcode/StateTree.h"
 
 #include <QApplication>
@@ -46,6 +49,9 @@ private slots:
     void searchTable_data();
     void searchTable();
     void searchOnAnEmptyTable();
+    void pastedTextIsOneLine_data();
+    void pastedTextIsOneLine();
+    void noteOfAnyLength();
 };
 
 void TestFieldEntry::browsingFieldsTakeNoTyping()
@@ -103,6 +109,7 @@ void TestFieldEntry::correctingFirstKeyReplacesTheText()
     // Backspace as the first key empties the field.
     pressKey(Qt::Key_Backspace);
     QCOMPARE(fieldText(w, 2), QString());
+    typeKeys(u"Amnat"_qs);
     pressKey(Qt::Key_Return);
     typeKeys(u"PO"_qs);
     pressKey(Qt::Key_Return);
@@ -126,7 +133,7 @@ void TestFieldEntry::correctingFirstKeyReplacesTheText()
     QVERIFY(fx.platform.messages.isEmpty());
     QCOMPARE(fieldText(w, 0), u"37000"_qs);
     QStringList expected = tableLines(editRows());
-    expected[1] = u"37000|New Amnat||PO|a"_qs;
+    expected[1] = u"37000|New Amnat|Amnat|PO|a"_qs;
     QCOMPARE(readTable(fx.dbPath, kTable), expected);
 }
 
@@ -140,7 +147,7 @@ void TestFieldEntry::lookUpTable_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("city");
     QTest::addColumn<int>("focus"); // field index that has the focus afterwards
-    QTest::addColumn<QString>("added"); // after typing "Typed City" and saving, when still adding
+    QTest::addColumn<QString>("added"); // after typing "Typed City", "Typed State" and saving, when still adding
 
     const QStringList none;
     const QStringList er01{u"ER01"_qs};
@@ -160,11 +167,11 @@ void TestFieldEntry::lookUpTable_data()
                                          << u"37000"_qs << u"Typed City"_qs << 1 << QString();
     QTest::newRow("adding, exists, yes") << u"Adding"_qs << u"50000"_qs << int(MsgAnswer::Yes) << er051
                                          << u"Adding"_qs << u"50000"_qs << QString() << 1
-                                         << u"50000|Typed City|<null>|<null>|<null>"_qs;
+                                         << u"50000|Typed City|Typed State|<null>|<null>"_qs;
     QTest::newRow("adding, exists, no") << u"Adding"_qs << u"50000"_qs << int(MsgAnswer::No) << er051
                                         << u"Browsing"_qs << u"50000"_qs << u"Mueang Chiang Mai"_qs << 0 << QString();
     QTest::newRow("adding, missing") << u"Adding"_qs << u"99999"_qs << 0 << none << u"Adding"_qs << u"99999"_qs
-                                     << QString() << 1 << u"99999|Typed City|<null>|<null>|<null>"_qs;
+                                     << QString() << 1 << u"99999|Typed City|Typed State|<null>|<null>"_qs;
     QTest::newRow("browsing, blank code") << u"Browsing"_qs << u"   "_qs << 0 << none << u"Browsing"_qs << u"   "_qs
                                           << u"Mueang Amnat"_qs << 0 << QString();
     QTest::newRow("adding, empty code") << u"Adding"_qs << QString() << 0 << none << u"Adding"_qs << QString()
@@ -173,7 +180,7 @@ void TestFieldEntry::lookUpTable_data()
                                            << u"12345"_qs << QString() << 1 << QString();
     QTest::newRow("empty table, adding") << u"EmptyAdding"_qs << u"12345"_qs << 0 << none << u"Adding"_qs
                                          << u"12345"_qs << QString() << 1
-                                         << u"12345|Typed City|<null>|Dropped|<null>"_qs;
+                                         << u"12345|Typed City|Typed State|Dropped|<null>"_qs;
 }
 
 void TestFieldEntry::lookUpTable()
@@ -227,6 +234,8 @@ void TestFieldEntry::lookUpTable()
     if (!added.isEmpty()) {
         clickField(w, 1);
         typeKeys(u"Typed City"_qs);
+        clickField(w, 2);
+        typeKeys(u"Typed State"_qs);
         QVERIFY(fx.trigger(u"tbrSave"_qs));
         QCOMPARE(editingState(w), u"Browsing"_qs);
         QCOMPARE(fieldText(w, 0), code);
@@ -317,7 +326,9 @@ void TestFieldEntry::valuesGoInAndComeBackUnchanged()
     pressKey(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(fieldText(w, 4), note);
     QVERIFY(fx.trigger(u"tbrSave"_qs));
-    QVERIFY(fx.platform.messages.isEmpty());
+    // A code that is not five digits is stored once the user says so.
+    QCOMPARE(fx.platform.prompts(), QStringList{u"en-ER56 8'1"_qs});
+    fx.platform.messages.clear();
 
     const QStringList shown{code, city, state, postoffice, note};
     auto fields = [w] {
@@ -429,6 +440,121 @@ void TestFieldEntry::searchOnAnEmptyTable()
     search(w, u"10110"_qs);
     QCOMPARE(fx.platform.prompts(), QStringList{u"No record!!"_qs});
     QCOMPARE(fieldText(w, 0), QString());
+}
+
+void TestFieldEntry::pastedTextIsOneLine_data()
+{
+    QTest::addColumn<QString>("place"); // code (adding), city (correcting), search, find
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("cut"); // the paste did not fit, and the window says so
+
+    const QString nuls = QString::fromUtf16(u"10\u0000 10110\u0000X", 11);
+    const QString bidi = QString::fromUtf16(u"Bang\u202E Rak\u2066\u2069", 11);
+    for (const char *place : {"code", "city", "search", "find"}) {
+        const QString where = QString::fromLatin1(place);
+        QTest::addRow("%s, NUL", place) << where << nuls << u"10 10110X"_qs << false;
+        QTest::addRow("%s, line breaks", place) << where << u"10\r\n110\n1\r2"_qs << u"10 110 1 2"_qs << false;
+        QTest::addRow("%s, tab and escape", place) << where << u"10\t11\u001b0"_qs << u"10 110"_qs << false;
+        QTest::addRow("%s, direction overrides", place) << where << bidi << u"Bang Rak"_qs << false;
+    }
+    QTest::newRow("code, longer than it holds") << u"code"_qs << u"10110 10120 10130"_qs << u"10110 1012"_qs << true;
+    QTest::newRow("city, Thai longer than it holds")
+        << u"city"_qs << QString(45, QChar(u'ก')) << QString(40, QChar(u'ก')) << true;
+}
+
+void TestFieldEntry::pastedTextIsOneLine()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(bool, cut);
+    ZipFixture fx({}, editRows());
+    FrmZipCode *w = fx.open();
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QLineEdit *box = nullptr;
+    if (place == u"code") {
+        QVERIFY(fx.trigger(u"tbrNew"_qs));
+        box = w->recordForm()->lineField(0);
+    } else if (place == u"city") {
+        QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+        box = w->recordForm()->lineField(1);
+    } else {
+        box = place == u"search" ? w->recordForm()->Text1() : w->placeFinder()->findBox();
+    }
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->selectAll();
+    QApplication::clipboard()->setText(pasted);
+    pressKey(Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents(); // the notice comes once the paste is over
+
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(fx.platform.prompts(), cut ? QStringList{u"en-ER57 %1"_qs.arg(shown.size())} : QStringList{});
+    if (place == u"code" || place == u"city") {
+        // What is stored is what is shown.
+        if (place == u"code") {
+            clickField(w, 1);
+            typeKeys(u"Khlong Toei"_qs);
+            clickField(w, 2);
+            typeKeys(u"Bangkok"_qs);
+        }
+        fx.platform.answers.enqueue(MsgAnswer::Yes); // a code that is not five digits
+        QVERIFY(fx.trigger(u"tbrSave"_qs));
+        QCOMPARE(editingState(w), u"Browsing"_qs);
+        const QStringList table = readTable(fx.dbPath, u"ZipCodeE"_qs);
+        const QString row = place == u"code" ? table.last() : table.at(1);
+        QCOMPARE(row.split(u'|').at(place == u"code" ? 0 : 1), shown);
+    }
+}
+
+void TestFieldEntry::noteOfAnyLength()
+{
+    // A note of a million unbroken characters, stored by another program.
+    const QString huge(1'000'000, QChar(u'ก'));
+    QList<ZipRow> rows = editRows();
+    rows[1].note = huge;
+    ZipFixture fx({}, rows);
+    FrmZipCode *w = fx.open();
+    BoundNoteEdit *note = w->recordForm()->noteField();
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    // Shown by its beginning, kept whole, and not to be changed here.
+    QVERIFY(note->shownInPart());
+    QCOMPARE(note->toPlainText().size(), BoundNoteEdit::kLimit + 1);
+    QCOMPARE(note->text(), huge);
+    QVERIFY(note->isReadOnly());
+    QCOMPARE(note->toolTip(), u"en-ER58 %1"_qs.arg(BoundNoteEdit::kLimit));
+
+    // A correction of another field keeps the note whole.
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    clickField(w, 3);
+    typeKeys(u"Amnat PO"_qs);
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    QCOMPARE(readTable(fx.dbPath, u"ZipCodeE"_qs).at(1), u"37000|Mueang Amnat|Amnat Charoen|Amnat PO|"_qs + huge);
+
+    // The next record's note is a note like any other again.
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QVERIFY(!note->shownInPart());
+    QVERIFY(!note->isReadOnly());
+
+    // A paste stops at the limit and says so; typing at the limit adds nothing.
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    clickField(w, 4);
+    note->selectAll();
+    QApplication::clipboard()->setText(huge);
+    pressKey(Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(note->toPlainText().size(), BoundNoteEdit::kLimit);
+    QCOMPARE(fx.platform.prompts(), QStringList{u"en-ER57 %1"_qs.arg(BoundNoteEdit::kLimit)});
+    typeKeys(u"x"_qs);
+    QCOMPARE(note->toPlainText().size(), BoundNoteEdit::kLimit);
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    QCOMPARE(readTable(fx.dbPath, u"ZipCodeE"_qs).at(2).split(u'|').at(4).size(), BoundNoteEdit::kLimit);
+
+    // The Browse list shows a short cell for the long note.
+    w->stateTree()->LoadStateRows(nullptr, u"Amnat Charoen"_qs);
+    const QString cell = w->stateTree()->listModel()->index(0, 2).data().toString();
+    QVERIFY(cell.size() < 1000);
+    QVERIFY(cell.endsWith(QChar(0x2026)));
 }
 
 QTEST_MAIN(TestFieldEntry)

@@ -254,6 +254,8 @@ void TestPlaceFinder::ownSaveAndDeleteAreFoundAtOnce()
     typeKeys(u"99990"_qs);
     tabInto(fw.w, 1);
     typeKeys(u"Amphoe Nowhereville"_qs);
+    tabInto(fw.w, 2);
+    typeKeys(u"Nowhere"_qs);
     QVERIFY(fw.fx.trigger(u"tbrSave"_qs));
     QCOMPARE(fieldText(fw.w, 0), u"99990"_qs);
     QCOMPARE(count(u"nowherevil"_qs), 1);

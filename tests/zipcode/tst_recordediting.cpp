@@ -4,13 +4,19 @@
 #include "ZipFixture.h"
 #include "engine/LockHolder.h"
 #include "support/TestServer.h"
+#include "zipcode/PlaceFinder.h"
 #include "zipcode/RecordCommands.h"
+#include "zipcode/StateRowsModel.h"
+#include "zipcode/StateTree.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <optional>
@@ -68,11 +74,15 @@ void enterState(ZipFixture &fx, const QString &from)
     } else if (from.startsWith(u"Adding")) {
         QVERIFY(fx.trigger(u"tbrNew"_qs));
         QCOMPARE(QApplication::focusWidget(), w->recordForm()->txtFieldWidget(0));
-        if (from == u"AddingTyped")
+        if (from == u"AddingTyped" || from == u"AddingWhole")
             typeKeys(u"99999"_qs);
         if (from != u"Adding") {
             clickField(w, 1);
             typeKeys(u"Typed City"_qs);
+        }
+        if (from == u"AddingWhole") {
+            clickField(w, 2);
+            typeKeys(u"Typed State"_qs);
         }
     }
     fx.platform.messages.clear();
@@ -90,16 +100,18 @@ private slots:
     void movesRefreshAtTheEnds();
     void correctIsRefusedOnAnEmptyCursorAndWhileAdding();
     void saveIntoAnEmptyTable();
-    void saveOfACodeOfBlanks();
+    void saveRefusesARecordThatMakesNoSense_data();
+    void saveRefusesARecordThatMakesNoSense();
     void failedStoreKeepsTheCorrectionOpen();
     void askToSaveYesWithAFailingStore();
     void deleteMovesOn_data();
     void deleteMovesOn();
     void recordLockedByAnotherProcess();
-    void correctionReopenedAfterTheWindowMoved_data();
-    void correctionReopenedAfterTheWindowMoved();
-    void addingEndsWhenTheWindowMoves_data();
-    void addingEndsWhenTheWindowMoves();
+    void windowMovesLeaveTheRecordFirst_data();
+    void windowMovesLeaveTheRecordFirst();
+    void commandsFollowEveryReload_data();
+    void commandsFollowEveryReload();
+    void browseListFollowsSavesAndDeletes();
     void everyWayOfClosingAsksFirst_data();
     void everyWayOfClosingAsksFirst();
     void recordShortcutsAndEditingKeys_data();
@@ -162,10 +174,13 @@ void TestRecordEditing::editingStateTable_data()
     row("correcting delete yes") << u"CorrectingChanged"_qs << u"tbrDelete"_qs << yes << er04 << u"Correcting"_qs
                                  << u"50000"_qs << u"Mueang Chiang Mai"_qs << u"deleted"_qs;
 
-    row("adding save") << u"AddingTyped"_qs << u"tbrSave"_qs << 0 << none << u"Browsing"_qs << u"99999"_qs
+    row("adding save") << u"AddingWhole"_qs << u"tbrSave"_qs << 0 << none << u"Browsing"_qs << u"99999"_qs
                        << u"Typed City"_qs << u"added"_qs;
-    row("adding save without code") << u"AddingNoCode"_qs << u"tbrSave"_qs << 0 << none << u"Browsing"_qs
-                                    << u"37000"_qs << u"Mueang Amnat"_qs << u"none"_qs;
+    // A record without its code, district or province is refused and stays open as typed.
+    row("adding save without province") << u"AddingTyped"_qs << u"tbrSave"_qs << 0 << QStringList{u"ER55"_qs}
+                                        << u"Adding"_qs << u"99999"_qs << u"Typed City"_qs << u"none"_qs;
+    row("adding save without code") << u"AddingNoCode"_qs << u"tbrSave"_qs << 0 << QStringList{u"ER55"_qs}
+                                    << u"Adding"_qs << QString() << u"Typed City"_qs << u"none"_qs;
     row("adding restore") << u"AddingTyped"_qs << u"tbrRestore"_qs << 0 << none << u"Browsing"_qs << u"37000"_qs
                           << u"Mueang Amnat"_qs << u"none"_qs;
     row("adding next") << u"AddingTyped"_qs << u"tbrNext"_qs << 0 << none << u"Browsing"_qs << u"50000"_qs
@@ -206,7 +221,10 @@ void TestRecordEditing::editingStateTable()
     FrmZipCode *w = fx.window();
     QCOMPARE(fx.platform.prompts(), englishTexts(asked));
     for (const auto &shown : std::as_const(fx.platform.messages))
-        QCOMPARE(shown.style, shown.prompt == u"en-ER04"_qs ? 292 : shown.prompt == u"en-ER05"_qs ? 36 : 0);
+        QCOMPARE(shown.style, shown.prompt == u"en-ER04"_qs   ? 292
+                              : shown.prompt == u"en-ER05"_qs ? 36
+                              : shown.prompt == u"en-ER55"_qs ? 48
+                                                              : 0);
     QCOMPARE(editingState(w), state);
     if (w) {
         QCOMPARE(fieldText(w, 0), code);
@@ -222,7 +240,7 @@ void TestRecordEditing::editingStateTable()
     if (table == u"corrected")
         expected[1] = u"37000|Typed City|Amnat Charoen|<null>|<null>"_qs;
     else if (table == u"added")
-        expected << u"99999|Typed City|<null>|<null>|<null>"_qs;
+        expected << u"99999|Typed City|Typed State|<null>|<null>"_qs;
     else if (table == u"deleted")
         expected.removeAt(1);
     QCOMPARE(readTable(fx.dbPath, kTable), expected);
@@ -321,28 +339,72 @@ void TestRecordEditing::saveIntoAnEmptyTable()
     QCOMPARE(fieldText(w, 4), u"first"_qs);
     QCOMPARE(QApplication::focusWidget(), w->recordForm()->txtFieldWidget(0));
 
-    // It is the only record: a move beeps and stays.
-    QVERIFY(fx.trigger(u"tbrNext"_qs));
-    QCOMPARE(fx.platform.beeps, 1);
+    // It is the only record, first and last at once: no move is offered.
+    QCOMPARE(navStates(fx), (QList<bool>{false, false, false, false}));
     QCOMPARE(fieldText(w, 1), u"Khlong Toei"_qs);
 }
 
-void TestRecordEditing::saveOfACodeOfBlanks()
+void TestRecordEditing::saveRefusesARecordThatMakesNoSense_data()
 {
-    // The emptiness test is not trimmed: the record is stored, and the find
-    // after it (with an empty code) finds nothing, so it stays current.
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<int>("answer"); // to the question about the code; 0 none
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("focus"); // the field to mend, when refused
+
+    const QStringList er55{u"en-ER55"_qs};
+    QTest::newRow("whole") << u"10110"_qs << u"Khlong Toei"_qs << u"Bangkok"_qs << QStringList{} << 0 << true << -1;
+    QTest::newRow("Thai digits") << u"๑๐๑๑๐"_qs << u"Khlong Toei"_qs << u"Bangkok"_qs << QStringList{} << 0 << true
+                                 << -1;
+    QTest::newRow("code of blanks") << u"   "_qs << u"Khlong Toei"_qs << u"Bangkok"_qs << er55 << 0 << false << 0;
+    QTest::newRow("no district") << u"10110"_qs << QString() << u"Bangkok"_qs << er55 << 0 << false << 1;
+    QTest::newRow("district of blanks") << u"10110"_qs << u"  "_qs << u"Bangkok"_qs << er55 << 0 << false << 1;
+    QTest::newRow("no province") << u"10110"_qs << u"Khlong Toei"_qs << QString() << er55 << 0 << false << 2;
+    QTest::newRow("letters in the code, no") << u"ABC1"_qs << u"Khlong Toei"_qs << u"Bangkok"_qs
+                                            << QStringList{u"en-ER56 ABC1"_qs} << int(MsgAnswer::No) << false << 0;
+    QTest::newRow("letters in the code, yes") << u"ABC1"_qs << u"Khlong Toei"_qs << u"Bangkok"_qs
+                                             << QStringList{u"en-ER56 ABC1"_qs} << int(MsgAnswer::Yes) << true << -1;
+    QTest::newRow("six digits, no") << u"101100"_qs << u"Khlong Toei"_qs << u"Bangkok"_qs
+                                   << QStringList{u"en-ER56 101100"_qs} << int(MsgAnswer::No) << false << 0;
+}
+
+void TestRecordEditing::saveRefusesARecordThatMakesNoSense()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, city);
+    QFETCH(QString, state);
+    QFETCH(QStringList, asked);
+    QFETCH(int, answer);
+    QFETCH(bool, stored);
+    QFETCH(int, focus);
     ZipFixture fx({}, editRows());
     FrmZipCode *w = fx.open();
     QVERIFY(fx.trigger(u"tbrNew"_qs));
-    typeKeys(u"   "_qs);
-    clickField(w, 1);
-    typeKeys(u"Blank Code"_qs);
+    const QStringList typed{code, city, state};
+    for (int i = 0; i < 3; ++i) {
+        clickField(w, i);
+        typeKeys(typed.at(i));
+    }
+    if (answer)
+        fx.platform.answers.enqueue(answer);
     QVERIFY(fx.trigger(u"tbrSave"_qs));
-    QVERIFY(fx.platform.messages.isEmpty());
-    QCOMPARE(editingState(w), u"Browsing"_qs);
-    QCOMPARE(fieldText(w, 0), u"   "_qs);
-    QCOMPARE(fieldText(w, 1), u"Blank Code"_qs);
-    QCOMPARE(readTable(fx.dbPath, kTable), tableLines(editRows()) << u"   |Blank Code|<null>|<null>|<null>"_qs);
+
+    QCOMPARE(fx.platform.prompts(), asked);
+    if (stored) {
+        QCOMPARE(editingState(w), u"Browsing"_qs);
+        const QString added = QStringList{code, city, state, u"<null>"_qs, u"<null>"_qs}.join(u'|');
+        QCOMPARE(readTable(fx.dbPath, kTable), tableLines(editRows()) << added);
+        return;
+    }
+    // Refused: the record stays open with its text, the field to mend has the focus.
+    QCOMPARE(editingState(w), u"Adding"_qs);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(fieldText(w, i), typed.at(i));
+    QCOMPARE(QApplication::focusWidget(), w->recordForm()->txtFieldWidget(focus));
+    QVERIFY(fx.action(u"tbrSave"_qs)->isEnabled());
+    QCOMPARE(readTable(fx.dbPath, kTable), tableLines(editRows()));
 }
 
 void TestRecordEditing::failedStoreKeepsTheCorrectionOpen()
@@ -390,20 +452,22 @@ void TestRecordEditing::askToSaveYesWithAFailingStore()
     FrmZipCode *w = fx.open();
     QVERIFY(fx.trigger(u"tbrNext"_qs));
     QVERIFY(fx.trigger(u"tbrCorrect"_qs));
-    clickField(w, 1);
+    tabInto(w, 1);
     typeKeys(u"Typed City"_qs);
     changeNoteElsewhere(fx.dbPath, u"elsewhere"_qs);
     fx.platform.answers.enqueue(MsgAnswer::Yes);
 
     QVERIFY(fx.trigger(u"tbrNext"_qs));
-    // The question, the engine's refusal, then the move goes on without storing.
+    // The question, the refusal, and no move: the correction stays open as
+    // typed, for the user to restore it or try again.
     QCOMPARE(fx.platform.messages.size(), 2);
     QCOMPARE(fx.platform.messages.at(0).prompt, u"en-ER05"_qs);
     QCOMPARE(fx.platform.messages.at(1).style, 0);
     QVERIFY(fx.platform.messages.at(1).prompt.contains(u"changed"_qs));
-    QCOMPARE(editingState(w), u"Browsing"_qs);
-    QCOMPARE(fieldText(w, 1), u"Mueang Chiang Mai"_qs);
-    QVERIFY(!fx.action(u"tbrSave"_qs)->isEnabled());
+    QCOMPARE(editingState(w), u"Correcting"_qs);
+    QCOMPARE(fieldText(w, 0), u"37000"_qs);
+    QCOMPARE(fieldText(w, 1), u"Typed City"_qs);
+    QVERIFY(fx.action(u"tbrSave"_qs)->isEnabled());
     QStringList expected = tableLines(editRows());
     expected[1] = u"37000|Mueang Amnat|Amnat Charoen|<null>|elsewhere"_qs;
     QCOMPARE(readTable(fx.dbPath, kTable), expected);
@@ -504,92 +568,184 @@ void TestRecordEditing::recordLockedByAnotherProcess()
     QCOMPARE(readTable(fx.dbPath, kTable), expected);
 }
 
-void TestRecordEditing::correctionReopenedAfterTheWindowMoved_data()
+void TestRecordEditing::windowMovesLeaveTheRecordFirst_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("savedElsewhere");
-    QTest::newRow("search") << u"search"_qs << false;
-    QTest::newRow("search, saved elsewhere") << u"search"_qs << true;
-    QTest::newRow("tab change") << u"tab"_qs << false;
-    QTest::newRow("tab change, saved elsewhere") << u"tab"_qs << true;
+    QTest::addColumn<QString>("from");   // CorrectingTyped, AddingTyped, Correcting
+    QTest::addColumn<int>("answer");     // to ER05; 0: none asked
+    QTest::addColumn<bool>("refused");   // the other copy saved the record first: Yes cannot store
+    const QStringList moves{u"order"_qs,          u"language"_qs, u"search"_qs, u"search, no match"_qs,
+                            u"place chosen"_qs,   u"list row"_qs};
+    for (const QString &how : moves) {
+        const QByteArray name = how.toUtf8();
+        QTest::addRow("%s, correcting, yes", name.constData()) << how << u"CorrectingTyped"_qs << int(MsgAnswer::Yes)
+                                                               << false;
+        QTest::addRow("%s, correcting, no", name.constData()) << how << u"CorrectingTyped"_qs << int(MsgAnswer::No)
+                                                              << false;
+        QTest::addRow("%s, correcting, yes refused", name.constData())
+            << how << u"CorrectingTyped"_qs << int(MsgAnswer::Yes) << true;
+        QTest::addRow("%s, unchanged correction", name.constData()) << how << u"Correcting"_qs << 0 << false;
+        QTest::addRow("%s, adding", name.constData()) << how << u"AddingTyped"_qs << 0 << false;
+    }
 }
 
-void TestRecordEditing::correctionReopenedAfterTheWindowMoved()
+void TestRecordEditing::windowMovesLeaveTheRecordFirst()
 {
     QFETCH(QString, how);
-    QFETCH(bool, savedElsewhere);
-    ZipFixture fx({}, editRows());
+    QFETCH(QString, from);
+    QFETCH(int, answer);
+    QFETCH(bool, refused);
+    ZipFixture fx({{u"10500"_qs, u"บางรัก"_qs, u"กรุงเทพมหานคร"_qs, {}, {}}}, editRows());
     FrmZipCode *w = fx.open();
-    QVERIFY(fx.trigger(u"tbrNext"_qs));
-    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
-    moveByTheWindow(w, how);
-    QCOMPARE(fieldText(w, 0), u"37000"_qs);
-    // The move closed the cursor's correction; the window is still correcting.
-    QCOMPARE(editingState(w), u"Correcting"_qs);
-    QCOMPARE(w->commands().cursor()->editMode(), engine::Recordset::EditMode::None);
-    if (savedElsewhere)
-        changeNoteElsewhere(fx.dbPath, u"from the other copy"_qs);
+    enterState(fx, from);
+    if (QTest::currentTestFailed())
+        return;
+    if (refused)
+        changeNoteElsewhere(fx.dbPath, u"elsewhere"_qs);
+    if (answer)
+        fx.platform.answers.enqueue(answer);
 
-    tabInto(w, 1);
-    typeKeys(u"Typed City"_qs);
-    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    if (how == u"order") {
+        QTest::mouseClick(w->recordForm()->Option1(1), Qt::LeftButton);
+    } else if (how == u"language") {
+        QVERIFY(fx.trigger(u"mnuFileLanguageOther"_qs));
+    } else if (how == u"search") {
+        search(w, u"63000"_qs);
+    } else if (how == u"search, no match") {
+        search(w, u"11111"_qs);
+    } else if (how == u"place chosen") {
+        emit w->placeFinder()->placeChosen(u"ZipCodeE"_qs, u"63000"_qs, u"Mueang Tak"_qs, 5);
+    } else {
+        moveByTheWindow(w, u"tab"_qs, u"63000"_qs, u"Mueang Tak"_qs);
+    }
+
+    QStringList asked;
+    if (answer)
+        asked << u"en-ER05"_qs;
     QStringList expected = tableLines(editRows());
-    if (!savedElsewhere) {
-        QVERIFY(fx.platform.messages.isEmpty());
-        QCOMPARE(editingState(w), u"Browsing"_qs);
-        expected[1] = u"37000|Typed City|Amnat Charoen|<null>|<null>"_qs;
+    if (refused) {
+        // Yes could not store: said so, nothing moved, the correction open as typed.
+        QCOMPARE(fx.platform.prompts().mid(0, 1), asked);
+        QCOMPARE(fx.platform.messages.size(), 2);
+        QVERIFY(fx.platform.messages.at(1).prompt.contains(u"changed"_qs));
+        QCOMPARE(editingState(w), u"Correcting"_qs);
+        QCOMPARE(fieldText(w, 0), u"37000"_qs);
+        QCOMPARE(fieldText(w, 1), u"Typed City"_qs);
+        QCOMPARE(gcLanguage, u"E"_qs);
+        QVERIFY(fx.action(u"mnuFileLanguageEnglish"_qs)->isChecked());
+        QVERIFY(!fx.action(u"mnuFileLanguageOther"_qs)->isChecked());
+        QVERIFY(w->recordForm()->Option1(0)->isChecked());
+        expected[1] = u"37000|Mueang Amnat|Amnat Charoen|<null>|elsewhere"_qs;
         QCOMPARE(readTable(fx.dbPath, kTable), expected);
         return;
     }
-    // The other copy's save is not overwritten: refused, said so, and the
-    // correction stays open with what was typed, its record lock released.
-    QCOMPARE(fx.platform.messages.size(), 1);
-    QVERIFY2(fx.platform.messages.first().prompt.contains(u"changed"_qs), qPrintable(fx.platform.prompts().join(u'\n')));
-    QCOMPARE(editingState(w), u"Correcting"_qs);
-    QCOMPARE(fieldText(w, 1), u"Typed City"_qs);
-    QCOMPARE(fieldText(w, 4), QString());
-    expected[1] = u"37000|Mueang Amnat|Amnat Charoen|<null>|from the other copy"_qs;
+    if (how == u"search, no match")
+        asked << u"No record!!"_qs;
+    QCOMPARE(fx.platform.prompts(), asked);
+    // Yes stored the correction into the record it was opened on; nothing else was stored.
+    if (answer == MsgAnswer::Yes)
+        expected[1] = u"37000|Typed City|Amnat Charoen|<null>|<null>"_qs;
     QCOMPARE(readTable(fx.dbPath, kTable), expected);
-    {
-        LockHolder other(fx.dbPath);
-        QVERIFY(other.started());
-        QCOMPARE(other.answer(), u"ready"_qs);
-        QCOMPARE(other.command(u"probe ZipCodeE 2"_qs), u"free"_qs);
-    }
-    // A second try is refused as well; Restore shows the other copy's save.
-    fx.platform.messages.clear();
-    QVERIFY(fx.trigger(u"tbrSave"_qs));
-    QCOMPARE(fx.platform.messages.size(), 1);
+
+    // The move happened, and the window browses with its commands in step:
+    // Save cannot meet a record that is gone.
+    QCOMPARE(editingState(w), u"Browsing"_qs);
+    QVERIFY(!fx.action(u"tbrSave"_qs)->isEnabled());
+    QVERIFY(!fx.action(u"tbrRestore"_qs)->isEnabled());
+    QVERIFY(w->commands().cursor()->editMode() == engine::Recordset::EditMode::None);
+    if (how == u"order")
+        QVERIFY(w->recordForm()->Option1(1)->isChecked());
+    else if (how == u"language")
+        QCOMPARE(fieldText(w, 0), u"10500"_qs);
+    else if (how == u"search, no match")
+        QCOMPARE(fieldText(w, 0), u"37000"_qs);
+    else
+        QCOMPARE(fieldText(w, 0), u"63000"_qs);
+    w->tbrSave();
+    QCOMPARE(fx.platform.prompts(), asked);
     QCOMPARE(readTable(fx.dbPath, kTable), expected);
-    QVERIFY(fx.trigger(u"tbrRestore"_qs));
-    QCOMPARE(fieldText(w, 4), u"from the other copy"_qs);
 }
 
-void TestRecordEditing::addingEndsWhenTheWindowMoves_data()
+void TestRecordEditing::commandsFollowEveryReload_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("search") << u"search"_qs;
-    QTest::newRow("tab change") << u"tab"_qs;
+    QTest::newRow("order") << u"order"_qs;
+    QTest::newRow("language") << u"language"_qs;
+    QTest::newRow("language back") << u"language back"_qs;
 }
 
-void TestRecordEditing::addingEndsWhenTheWindowMoves()
+void TestRecordEditing::commandsFollowEveryReload()
 {
     QFETCH(QString, how);
+    ZipFixture fx({{u"10500"_qs, u"บางรัก"_qs, u"กรุงเทพมหานคร"_qs, {}, {}},
+                   {u"10501"_qs, u"บางรัก"_qs, u"กรุงเทพมหานคร"_qs, {}, {}}},
+                  editRows());
+    FrmZipCode *w = fx.open();
+    QVERIFY(fx.trigger(u"tbrLast"_qs));
+    QCOMPARE(navStates(fx), (QList<bool>{true, true, false, false}));
+    if (how == u"order") {
+        QTest::mouseClick(w->recordForm()->Option1(2), Qt::LeftButton);
+    } else {
+        QVERIFY(fx.trigger(u"mnuFileLanguageOther"_qs));
+        if (how == u"language back") {
+            QVERIFY(fx.trigger(u"tbrLast"_qs));
+            QVERIFY(fx.trigger(u"mnuFileLanguageEnglish"_qs));
+        }
+    }
+    // The reload shows the first record of the new cursor, and the commands say so.
+    QCOMPARE(navStates(fx), (QList<bool>{false, false, true, true}));
+    QVERIFY(fx.platform.messages.isEmpty());
+    // The browse tab keeps every record command off through a reload.
+    w->SSTab1()->setCurrentIndex(0);
+    QVERIFY(fx.trigger(u"mnuFileLanguageEnglish"_qs));
+    QCOMPARE(navStates(fx), (QList<bool>{false, false, false, false}));
+}
+
+void TestRecordEditing::browseListFollowsSavesAndDeletes()
+{
     ZipFixture fx({}, editRows());
     FrmZipCode *w = fx.open();
+    StateTree *tree = w->stateTree();
+    auto listed = [tree] {
+        QStringList lines;
+        for (int i = 0; i < tree->listModel()->rowCount(); ++i)
+            lines << tree->listModel()->row(i).city + u'|' + tree->listModel()->row(i).zipCode + u'|'
+                         + tree->listModel()->row(i).note.toString();
+        return lines;
+    };
+    QTreeWidgetItem *chiangMai = nullptr;
+    for (int i = 0; i < tree->root()->childCount(); ++i) {
+        if (tree->root()->child(i)->text(0) == u"Chiang Mai")
+            chiangMai = tree->root()->child(i);
+    }
+    QVERIFY(chiangMai);
+    tree->tvwDB_NodeClick(chiangMai);
+    QCOMPARE(listed(), (QStringList{u"Mueang Chiang Mai|50000|Old town\nsecond line"_qs, u"San Sai|50000|"_qs}));
+
+    // A correction saved in that province shows in the list at once.
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QCOMPARE(fieldText(w, 1), u"San Sai"_qs);
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    clickField(w, 4);
+    typeKeys(u"north"_qs);
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    QCOMPARE(listed(), (QStringList{u"Mueang Chiang Mai|50000|Old town\nsecond line"_qs, u"San Sai|50000|north"_qs}));
+
+    // So does a record added to it, and a delete.
     QVERIFY(fx.trigger(u"tbrNew"_qs));
-    typeKeys(u"99999"_qs);
-    tabInto(w, 1);
-    typeKeys(u"Never Stored"_qs);
-    moveByTheWindow(w, how, u"63000"_qs, u"Mueang Tak"_qs);
-    // The new record is dropped as the cursor leaves it: the window browses
-    // the record found, and nothing is left to save.
-    QCOMPARE(editingState(w), u"Browsing"_qs);
-    QCOMPARE(fieldText(w, 0), u"63000"_qs);
-    QVERIFY(!fx.action(u"tbrSave"_qs)->isEnabled());
-    w->tbrSave();
-    QVERIFY2(fx.platform.messages.isEmpty(), qPrintable(fx.platform.prompts().join(u'\n')));
-    QCOMPARE(readTable(fx.dbPath, kTable), tableLines(editRows()));
+    typeKeys(u"50100"_qs);
+    clickField(w, 1);
+    typeKeys(u"Chang Phueak"_qs);
+    clickField(w, 2);
+    typeKeys(u"Chiang Mai"_qs);
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    QCOMPARE(listed().size(), 3);
+    QVERIFY(listed().contains(u"Chang Phueak|50100|"_qs));
+    fx.platform.answers.enqueue(MsgAnswer::Yes);
+    QVERIFY(fx.trigger(u"tbrDelete"_qs));
+    QCOMPARE(listed(), (QStringList{u"Mueang Chiang Mai|50000|Old town\nsecond line"_qs, u"San Sai|50000|north"_qs}));
 }
 
 void TestRecordEditing::everyWayOfClosingAsksFirst_data()
@@ -642,25 +798,63 @@ void TestRecordEditing::everyWayOfClosingAsksFirst()
 
 void TestRecordEditing::recordShortcutsAndEditingKeys_data()
 {
-    QTest::addColumn<QString>("place"); // search box, or a record field
-    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("place");    // search, find, code, city, note, tree
+    QTest::addColumn<QString>("state");    // the editing state before
     QTest::addColumn<QKeySequence>("keys");
-    QTest::addColumn<QString>("after"); // the editing state afterwards
+    QTest::addColumn<QString>("after");    // the editing state afterwards
     QTest::addColumn<bool>("allSelected"); // the field selected its whole text
+    QTest::addColumn<QString>("code");     // the record shown afterwards
+    QTest::addColumn<int>("tab");          // the tab shown afterwards
 
     const QKeySequence ctrlA(Qt::CTRL | Qt::Key_A);
     const QKeySequence ctrlE(Qt::CTRL | Qt::Key_E);
+    const QKeySequence ctrlU(Qt::CTRL | Qt::Key_U);
     const QKeySequence ctrlS(Qt::CTRL | Qt::Key_S);
-    // Where the user types, select all is the field's.
-    QTest::newRow("search box, ctrl+a") << u"search"_qs << u"Browsing"_qs << ctrlA << u"Browsing"_qs << true;
-    QTest::newRow("city correcting, ctrl+a") << u"city"_qs << u"Correcting"_qs << ctrlA << u"Correcting"_qs << true;
-    QTest::newRow("city adding, ctrl+a") << u"city"_qs << u"Adding"_qs << ctrlA << u"Adding"_qs << true;
+    const QString here = u"37000"_qs;
+    const QString previous = u"10100"_qs;
+    // Where the user types, select all is the field's: no correction starts, no record is locked.
+    for (const char *place : {"search", "find"})
+        QTest::addRow("%s box, ctrl+a", place) << QString::fromLatin1(place) << u"Browsing"_qs << ctrlA
+                                               << u"Browsing"_qs << true << here << 1;
+    for (const char *state : {"Correcting", "Adding"}) {
+        QTest::addRow("city %s, ctrl+a", state) << u"city"_qs << QString::fromLatin1(state) << ctrlA
+                                                << QString::fromLatin1(state) << true
+                                                << (qstrcmp(state, "Adding") == 0 ? QString() : here) << 1;
+    }
+    QTest::newRow("note Correcting, ctrl+a") << u"note"_qs << u"Correcting"_qs << ctrlA << u"Correcting"_qs << true
+                                             << here << 1;
     // Where nobody types, it is Record > Edit.
-    QTest::newRow("city browsing, ctrl+a") << u"city"_qs << u"Browsing"_qs << ctrlA << u"Correcting"_qs << false;
-    QTest::newRow("code browsing, ctrl+a") << u"code"_qs << u"Browsing"_qs << ctrlA << u"Correcting"_qs << false;
+    QTest::newRow("city Browsing, ctrl+a") << u"city"_qs << u"Browsing"_qs << ctrlA << u"Correcting"_qs << false
+                                           << here << 1;
+    QTest::newRow("code Browsing, ctrl+a") << u"code"_qs << u"Browsing"_qs << ctrlA << u"Correcting"_qs << false
+                                           << here << 1;
+    // Restore and Previous are the Record menu's in every place, typing or not, as the tooltips say.
+    for (const char *place : {"city", "note", "search", "find"}) {
+        QTest::addRow("%s Correcting, ctrl+u", place) << QString::fromLatin1(place) << u"Correcting"_qs << ctrlU
+                                                      << u"Browsing"_qs << false << here << 1;
+        QTest::addRow("%s Correcting, ctrl+e", place) << QString::fromLatin1(place) << u"Correcting"_qs << ctrlE
+                                                      << u"Browsing"_qs << false << previous << 1;
+    }
+    QTest::newRow("city Adding, ctrl+u") << u"city"_qs << u"Adding"_qs << ctrlU << u"Browsing"_qs << false << here
+                                         << 1;
+    for (const char *place : {"search", "find"})
+        QTest::addRow("%s box Browsing, ctrl+e", place) << QString::fromLatin1(place) << u"Browsing"_qs << ctrlE
+                                                        << u"Browsing"_qs << false << previous << 1;
     // Keys no field claims stay the Record menu's everywhere.
-    QTest::newRow("city correcting, ctrl+s") << u"city"_qs << u"Correcting"_qs << ctrlS << u"Browsing"_qs << false;
-    QTest::newRow("search box, ctrl+e") << u"search"_qs << u"Browsing"_qs << ctrlE << u"Browsing"_qs << false;
+    QTest::newRow("city Correcting, ctrl+s") << u"city"_qs << u"Correcting"_qs << ctrlS << u"Browsing"_qs << false
+                                             << here << 1;
+    // The tabs, from wherever the focus is.
+    const QKeySequence tabKeys[] = {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                    QKeySequence(Qt::CTRL | Qt::Key_PageUp)};
+    for (const QKeySequence &keys : tabKeys) {
+        const QByteArray name = keys.toString().toLatin1();
+        for (const char *place : {"search", "find", "code"})
+            QTest::addRow("%s, %s", place, name.constData()) << QString::fromLatin1(place) << u"Browsing"_qs << keys
+                                                             << u"Browsing"_qs << false << here << 0;
+        QTest::addRow("tree, %s", name.constData()) << u"tree"_qs << u"Browsing"_qs << keys << u"Browsing"_qs
+                                                    << false << here << 1;
+    }
 }
 
 void TestRecordEditing::recordShortcutsAndEditingKeys()
@@ -670,6 +864,8 @@ void TestRecordEditing::recordShortcutsAndEditingKeys()
     QFETCH(QKeySequence, keys);
     QFETCH(QString, after);
     QFETCH(bool, allSelected);
+    QFETCH(QString, code);
+    QFETCH(int, tab);
     ZipFixture fx({}, editRows());
     FrmZipCode *w = fx.open();
     QVERIFY(fx.trigger(u"tbrNext"_qs));
@@ -678,20 +874,53 @@ void TestRecordEditing::recordShortcutsAndEditingKeys()
     else if (state == u"Adding")
         QVERIFY(fx.trigger(u"tbrNew"_qs));
 
-    QLineEdit *edit = place == u"search" ? w->recordForm()->Text1()
+    // The focus goes where the user's click puts it.
+    QWidget *target = place == u"search" ? static_cast<QWidget *>(w->recordForm()->Text1())
+                      : place == u"find" ? w->placeFinder()->findBox()
                       : place == u"code" ? w->recordForm()->lineField(0)
-                                         : w->recordForm()->lineField(1);
-    QTest::mouseClick(edit, Qt::LeftButton);
-    if (edit->text().isEmpty())
-        typeKeys(u"Some text"_qs);
-    edit->deselect();
-    const QString before = edit->text();
+                      : place == u"city" ? w->recordForm()->lineField(1)
+                      : place == u"note" ? w->recordForm()->txtFieldWidget(4)
+                                         : w->stateTree()->tvwDB();
+    if (place == u"tree")
+        w->SSTab1()->setCurrentIndex(0);
+    else
+        clickField(w, 0); // away first, so the click below is a move of the focus
+    if (auto *edit = qobject_cast<QLineEdit *>(target)) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        if (edit->text().isEmpty())
+            typeKeys(u"Some text"_qs);
+        edit->deselect();
+    } else if (auto *note = qobject_cast<QPlainTextEdit *>(target)) {
+        QTest::mouseClick(note->viewport(), Qt::LeftButton);
+        if (allSelected)
+            typeKeys(u"Some text"_qs);
+    } else {
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    const QString before = place == u"note" ? fieldText(w, 4) : qobject_cast<QLineEdit *>(target)
+                                                                    ? qobject_cast<QLineEdit *>(target)->text()
+                                                                    : QString();
+    fx.platform.messages.clear();
+
     QTest::keySequence(static_cast<QWindow *>(nullptr), keys);
 
     QCOMPARE(editingState(w), after);
-    QCOMPARE(edit->hasSelectedText() && edit->selectedText() == before, allSelected);
-    if (place == u"search")
-        QCOMPARE(edit->text(), before);
+    QCOMPARE(fieldText(w, 0), code);
+    QCOMPARE(w->SSTab1()->currentIndex(), tab);
+    QVERIFY2(fx.platform.messages.isEmpty(), qPrintable(fx.platform.prompts().join(u'\n')));
+    bool selected = false;
+    if (auto *edit = qobject_cast<QLineEdit *>(target))
+        selected = edit->hasSelectedText() && edit->selectedText() == before;
+    else if (auto *note = qobject_cast<QPlainTextEdit *>(target))
+        selected = note->textCursor().selectedText() == before && !before.isEmpty();
+    QCOMPARE(selected, allSelected);
+    // A key the menu took did nothing to the text of a box.
+    if ((place == u"search" || place == u"find") && !allSelected)
+        QCOMPARE(qobject_cast<QLineEdit *>(target)->text(), before);
+    // A correction that started holds its record against the other copies; none else does.
+    const bool locked = after == u"Correcting";
+    QCOMPARE(w->commands().cursor()->editMode() == engine::Recordset::EditMode::Edit, locked);
 }
 
 void TestRecordEditing::storageFailureSaidInTheLanguageShown_data()

@@ -463,11 +463,23 @@ void TestZipCodeWindow::missingTableIsReportedAndLeavesNoCursor()
     QCOMPARE(w->stateTree()->root()->text(0), u"Province"_qs);
     QCOMPARE(w->stateTree()->root()->childCount(), 0);
     QCOMPARE(w->SSTab1()->tabText(0), u"en-TZ001"_qs);
+    // A command that needs the records tries to load them again and says
+    // why it cannot; changing tabs needs none.
     w->tbrNext();
     w->tbrAddnew();
     clickTab(w, 0);
     clickTab(w, 1);
-    QCOMPARE(fx.platform.messages.size(), 1);
+    QCOMPARE(fx.platform.messages.size(), 3);
+    QCOMPARE(fx.platform.messages.at(1).prompt, fx.platform.messages.at(0).prompt);
+    QCOMPARE(fx.platform.messages.at(2).prompt, fx.platform.messages.at(0).prompt);
+    QCOMPARE(w->Data1().recordset(), nullptr);
+
+    // Once the table is there again, the next command shows its records.
+    goDatabase->execute(u"CREATE TABLE ZipCodeE AS SELECT * FROM ZipCode"_qs);
+    w->tbrNext();
+    QCOMPARE(fx.platform.messages.size(), 3);
+    QVERIFY(w->Data1().recordset());
+    QVERIFY(!field(w, 0).isEmpty());
 }
 
 void TestZipCodeWindow::fieldLimitsApplyToTypingOnly()
