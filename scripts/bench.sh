@@ -46,12 +46,12 @@ source "$ROOT/scripts/pgcluster.sh"
 PG_DIR="$FOLDER/pg"
 trap 'pg_cluster_stop "$PG_DIR"' EXIT
 pg_cluster_start "$PG_DIR"
-BENCH_PG="postgresql:///velmora_bench?host=$PG_DIR/sock&user=velmora"
-if ! psql -X -q -h "$PG_DIR/sock" -U velmora -d postgres -tAc \
+BENCH_PG="postgresql:///velmora_bench?host=$PG_DIR/sock&port=$PG_CLUSTER_PORT&user=velmora"
+if ! pg_cluster_psql "$PG_DIR" -d postgres -tAc \
     "SELECT 1 FROM pg_database WHERE datname = 'velmora_bench'" | grep -q 1; then
-    psql -X -q -h "$PG_DIR/sock" -U velmora -d postgres -c "CREATE DATABASE velmora_bench" >/dev/null
+    pg_cluster_psql "$PG_DIR" -d postgres -c "CREATE DATABASE velmora_bench" >/dev/null
     "$BUILD/bin/velmora-copydb" "$BIG" "$BENCH_PG" ||
-        { psql -X -q -h "$PG_DIR/sock" -U velmora -d postgres -c "DROP DATABASE velmora_bench"; exit 1; }
-    psql -X -q -h "$PG_DIR/sock" -U velmora -d velmora_bench -c "VACUUM ANALYZE" >/dev/null
+        { pg_cluster_psql "$PG_DIR" -d postgres -c "DROP DATABASE velmora_bench"; exit 1; }
+    pg_cluster_psql "$PG_DIR" -d velmora_bench -c "VACUUM ANALYZE" >/dev/null
 fi
 "$BUILD/bin/bench_server" "$BENCH_PG"

@@ -5,7 +5,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Debian packages the build, the tests and the program need.
 PACKAGES=(build-essential cmake pkg-config qt6-base-dev libsqlcipher-dev libssl-dev libsqlite3-dev sqlcipher
           libgl1-mesa-dev fonts-thai-tlwg xvfb xauth
-          qt6-l10n-tools xdg-utils libicu-dev postgresql libpq-dev)
+          qt6-l10n-tools xdg-utils libicu-dev postgresql libpq-dev openssl)
 
 # What building and checking the Debian package needs (package.sh, test-package.sh):
 # the packaging tools and checkers, the program's own run-time dependencies,

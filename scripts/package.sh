@@ -17,7 +17,7 @@ if [ ! -f "$DIR/CMakeCache.txt" ]; then
         cmake -S "$ROOT" -B "$DIR" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
               -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 fi
-nice -n 10 cmake --build "$DIR" -j "${PACKAGE_JOBS:-2}" --target velmora velmora-install-files
+nice -n 10 cmake --build "$DIR" -j "${PACKAGE_JOBS:-2}" --target velmora velmora-mkdb velmora-copydb velmora-install-files
 rm -f "$DIR"/velmora_*.deb
 (cd "$DIR" && cpack --config CPackConfig.cmake -B "$DIR" >&2)
 rm -rf "$DIR/_CPack_Packages"

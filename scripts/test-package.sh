@@ -4,7 +4,8 @@
 #   2. apt can install it here: every dependency resolves (a simulated
 #      `apt-get install ./velmora_*.deb`);
 #   3. installs it into a scratch root with dpkg --root and checks every file
-#      in place; velmora --version and --help answer;
+#      in place; velmora --version and --help answer; velmora-mkdb makes a
+#      database from the installed sources and velmora-copydb copies it;
 #   4. starts it from its menu entry (dex) under Xvfb and openbox as the account
 #      nobody with an empty home: the shipped database is copied into that
 #      home's data folder and opens, closing the window remembers the copy,
@@ -86,13 +87,19 @@ check "installed" installed
 query -L velmora >"$WORK/files.txt" || true
 
 SIZES=(16 24 32 48 64 128 256)
-EXPECTED=(/usr/bin/velmora
+PROGRAMS=(/usr/bin/velmora /usr/bin/velmora-mkdb /usr/bin/velmora-copydb)
+EXPECTED=("${PROGRAMS[@]}"
           /usr/share/velmora/DATA/Velmora.mdb
+          /usr/share/velmora/data/zipcode_th.tsv
+          /usr/share/velmora/data/zipcode_en.tsv
+          /usr/share/velmora/data/labels.tsv
           /usr/share/velmora/HELP/Velmora.html
           /usr/share/velmora/HELP/VelmoraE.html
           /usr/share/applications/velmora.desktop
           /usr/share/metainfo/th.co.kestrinaccounting.velmora.metainfo.xml
           /usr/share/man/man1/velmora.1.gz
+          /usr/share/man/man1/velmora-mkdb.1.gz
+          /usr/share/man/man1/velmora-copydb.1.gz
           /usr/share/doc/velmora/copyright
           /usr/share/doc/velmora/changelog.gz
           /usr/share/lintian/overrides/velmora
@@ -111,17 +118,19 @@ only_expected_files() {
 }
 manual_reads_cleanly() {
     local warnings
-    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$R/usr/share/man/man1/velmora.1.gz" 2>&1 >/dev/null)"
+    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$R/usr/share/man/man1/$1.1.gz" 2>&1 >/dev/null)"
     [ -z "$warnings" ] || { echo "$warnings"; false; }
 }
 for path in "${EXPECTED[@]}"; do
     mode=644
-    [ "$path" = /usr/bin/velmora ] && mode=755
+    [[ " ${PROGRAMS[*]} " == *" $path "* ]] && mode=755
     check "$path" installed_as "$path" $mode
 done
 for size in "${SIZES[@]}"; do check "the icon is ${size} x ${size} px" icon_drawn "$size"; done
 check "the package holds those files and no other" only_expected_files
-check "the manual page reads cleanly" manual_reads_cleanly
+for page in velmora velmora-mkdb velmora-copydb; do
+    check "the manual page of $page reads cleanly" manual_reads_cleanly "$page"
+done
 
 PROGRAM="$R/usr/bin/velmora"
 check "velmora --version" bash -c "[ \"\$(env -u DISPLAY '$PROGRAM' --version)\" = 'Velmora 1.5.0' ]"
@@ -130,6 +139,20 @@ check "velmora --help tells the installed layout" \
     grep -q "This copy is installed. The shipped database is $R/usr/share/velmora/DATA/Velmora.mdb" "$WORK/help.txt"
 check "velmora --bad ends with status 2" bash -c \
     "env -u DISPLAY '$PROGRAM' --bad 2>'$WORK/bad.txt'; [ \$? -eq 2 ] && grep -q \"Unknown option 'bad'\" '$WORK/bad.txt'"
+# The tools as an office runs them (a server is not needed for that: a file
+# takes the same way through them). Every row of the installed sources goes in.
+rows_of() { echo $(($(wc -l <"$R/usr/share/velmora/data/$1") - 1)); }
+THAI="$(rows_of zipcode_th.tsv)" ENGLISH="$(rows_of zipcode_en.tsv)" LABELS="$(rows_of labels.tsv)"
+check "velmora-mkdb makes a database from the installed sources" bash -c \
+    "env -u DISPLAY HOME='$WORK' '$R/usr/bin/velmora-mkdb' '$R/usr/share/velmora/data' '$WORK/made.mdb' >'$WORK/mkdb.txt' 2>&1 &&
+     grep -q 'created .*($THAI Thai and $ENGLISH English postal codes, $LABELS labels)' '$WORK/mkdb.txt' ||
+     { cat '$WORK/mkdb.txt'; false; }"
+check "velmora-copydb copies it" bash -c \
+    "env -u DISPLAY HOME='$WORK' '$R/usr/bin/velmora-copydb' '$WORK/made.mdb' '$WORK/copied.mdb' >'$WORK/copydb.txt' 2>&1 &&
+     grep -q 'copied .*: $THAI ZipCode, $ENGLISH ZipCodeE, $LABELS FormLabel' '$WORK/copydb.txt' ||
+     { cat '$WORK/copydb.txt'; false; }"
+check "velmora-copydb without arguments says how to call it" bash -c \
+    "env -u DISPLAY '$R/usr/bin/velmora-copydb' 2>'$WORK/usage.txt'; [ \$? -eq 2 ] && grep -q '^usage: velmora-copydb' '$WORK/usage.txt'"
 
 echo "== 4. started from its menu entry as nobody, with an empty home"
 NOBODY_HOME="$WORK/home-nobody"

@@ -24,10 +24,14 @@ constexpr unsigned kByteaOid = 17;
 
 // Set for a session whose address left them at their defaults (no limit):
 // no statement, and no transaction a copy leaves hanging, holds others up
-// for long.
+// for long. A statement waiting for a row or table another session holds
+// (a copy saving, someone in psql with SELECT ... FOR UPDATE) gives up after
+// a few seconds, long before the statement limit: the window waits for it.
 const char *const kSessionLimits =
     "SELECT pg_catalog.set_config('statement_timeout', '30s', false) "
     "WHERE pg_catalog.current_setting('statement_timeout') = '0';"
+    "SELECT pg_catalog.set_config('lock_timeout', '5s', false) "
+    "WHERE pg_catalog.current_setting('lock_timeout') = '0';"
     "SELECT pg_catalog.set_config('idle_in_transaction_session_timeout', '60s', false) "
     "WHERE pg_catalog.current_setting('idle_in_transaction_session_timeout') = '0'";
 

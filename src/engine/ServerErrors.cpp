@@ -91,7 +91,11 @@ Error statementError(pg_conn *conn, const pg_result *result, const QString &secr
         return lostError(conn, secret);
     if (state == QLatin1String("57014"))
         return Error(ErrBusy, QStringLiteral("The database server stopped the work after the time allowed: %1").arg(words));
-    if (state == QLatin1String("55P03") || state == QLatin1String("40001") || state == QLatin1String("40P01"))
+    if (state == QLatin1String("55P03"))
+        return Error(ErrBusy, QStringLiteral("The database server is busy: another session holds the row or table "
+                                             "this needs, and the wait was given up: %1")
+                                  .arg(words));
+    if (state == QLatin1String("40001") || state == QLatin1String("40P01"))
         return Error(ErrBusy, QStringLiteral("The database server is busy with other copies' changes: %1").arg(words));
     if (state == QLatin1String("42P01"))
         return Error(ErrTableNotFound, words);

@@ -19,7 +19,7 @@ namespace engine::server {
 Error connectError(pg_conn *conn, const QString &address, const QString &secret);
 
 /// A failed statement: the number that matches its SQLSTATE (3218 for a
-/// statement stopped by statement_timeout, a lock wait or a deadlock, 3078
+/// statement stopped by statement_timeout, lock_timeout or a deadlock, 3078
 /// for a table that is not there, 3075 for a text the server rejects, 3027
 /// for a change the role may not make, 3026 for a full disk, 3043 for a
 /// server going down), the server's message as description.

@@ -11,6 +11,7 @@
 #include "platform/Settings.h"
 #include "platform/StorageNotice.h"
 #include "platform/UserDatabase.h"
+#include "resources/ShippedLabels.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,6 +44,23 @@ QString openFailureText(const engine::Error &error)
 void showUnexpected(const QString &description)
 {
     platform().msgBox(QStringLiteral("Unexpected Error: ") + description);
+}
+
+/// A database on a server that cannot be opened is said as the windows say
+/// a server's failure: the notice of its kind (out of reach, login refused,
+/// no such database, no answer in time) with the server's words beside it.
+/// The language stored in the database cannot be read: the notice is in the
+/// language chosen for this run, else in English, from the program's own
+/// copy of the labels. Empty for an error that has no notice.
+QString serverFailureText(const engine::Error &error)
+{
+    const QString key = storageFailureLabel(error, true);
+    const ShippedLabels::Row *row = key.isEmpty() ? nullptr : ShippedLabels::find(key);
+    if (!row)
+        return {};
+    const QString &language = languageForThisRun();
+    const bool thai = !language.isEmpty() && language != QLatin1String("E") && !row->other.isEmpty();
+    return storageNoticeText(thai ? row->other : row->english, error.description());
 }
 
 /// The check of a large file that changed since its last check reads it all:
@@ -161,7 +179,12 @@ bool OpenDatabaseFile()
                 }
                 continue;
             }
-            showUnexpected(openFailureText(error));
+            const QString serverFailure =
+                engine::isServerAddress(gcDatabasePath) ? serverFailureText(error) : QString();
+            if (!serverFailure.isEmpty())
+                platform().msgBox(serverFailure, MsgStyle::OkOnly | MsgStyle::Critical);
+            else
+                showUnexpected(openFailureText(error));
             return false;
         } catch (const std::exception &error) {
             showUnexpected(QString::fromStdString(error.what()));

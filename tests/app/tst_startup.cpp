@@ -71,6 +71,8 @@ private slots:
     void failedRepairEnds();
     void wrongPasswordEnds_data();
     void wrongPasswordEnds();
+    void serverOutOfReachEnds_data();
+    void serverOutOfReachEnds();
 
 private:
     std::unique_ptr<TempSettings> m_settings;
@@ -351,6 +353,65 @@ void StartUpTest::wrongPasswordEnds()
     const QStringList files = QDir(m_dir->path() + QStringLiteral("/DATA")).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(files, QStringList({QStringLiteral("Velmora.mdb"), QStringLiteral("Velmora.mdb.lck")}));
     QVERIFY(!hasSetting(QStringLiteral("DataBaseZ")));
+}
+
+// A database server that cannot be reached (a socket folder no server
+// listens in; the test server's TLS with a certificate from an authority not
+// trusted) is said as the windows say it: the server-failure notice in the
+// interface's language (the one chosen for this run, else English: the
+// language stored in the database cannot be read), the server's words on
+// the next line, never a password. The program does not start, and the
+// setting stays for the next start.
+void StartUpTest::serverOutOfReachEnds_data()
+{
+    QTest::addColumn<QString>("server");   // none, or untrusted (TLS, another authority's root)
+    QTest::addColumn<QString>("language"); // for this run; empty: none chosen
+    QTest::addColumn<QString>("extra");    // appended to the address
+    QTest::addColumn<QString>("says");
+    QTest::addRow("no language chosen") << "none" << "" << "" << "Cannot reach the database server";
+    QTest::addRow("Thai for this run") << "none" << "O" << "" << "Cannot reach the database server";
+    QTest::addRow("English for this run, a password in the address")
+        << "none" << "E" << "&password=Unseen-Secret-3" << "Cannot reach the database server";
+    QTest::addRow("a certificate not to be trusted") << "untrusted" << "O" << "" << "certificate verify failed";
+}
+
+void StartUpTest::serverOutOfReachEnds()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, language);
+    QFETCH(QString, extra);
+    QFETCH(QString, says);
+    QTemporaryDir noServer;
+    QString address = QStringLiteral("postgresql:///velmora?host=%1&user=velmora").arg(noServer.path());
+    if (server == QLatin1String("untrusted")) {
+        if (qEnvironmentVariableIsEmpty("VELMORA_TEST_PG_TLS"))
+            QSKIP("VELMORA_TEST_PG_TLS is not set: no test server with TLS (scripts/test.sh starts one)");
+        address = qEnvironmentVariable("VELMORA_TEST_PG_TLS") + QStringLiteral("&sslmode=verify-full&sslrootcert=")
+                  + qEnvironmentVariable("VELMORA_TEST_PG_TLS_OTHER");
+    }
+    address += extra;
+    SaveSetting(QStringLiteral("DataBaseZ"), address);
+    languageForThisRun() = language;
+    QString notice;
+    for (const LabelRow &row : shippedLabels())
+        if (row.id == QLatin1String("SV001"))
+            notice = language == QLatin1String("O") ? row.other : row.english;
+    QVERIFY(!notice.isEmpty());
+
+    QVERIFY(!Main());
+    const QStringList prompts = m_platform->prompts();
+    QCOMPARE(prompts.size(), 1);
+    const QStringList lines = prompts.first().split(u'\r');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], notice);
+    QVERIFY2(lines[1].contains(says), qPrintable(lines[1]));
+    if (server == QLatin1String("none"))
+        QVERIFY2(lines[1].contains(noServer.path()), qPrintable(lines[1]));
+    QVERIFY2(!prompts.first().contains(QLatin1String("Unseen-Secret")), qPrintable(prompts.first()));
+    QCOMPARE(m_platform->messages.first().style, int(MsgStyle::Critical));
+    QVERIFY(!goDatabase);
+    QVERIFY(!goMainForm);
+    QCOMPARE(GetSetting(QStringLiteral("DataBaseZ")), address);
 }
 
 QTEST_MAIN(StartUpTest)

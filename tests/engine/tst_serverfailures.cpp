@@ -24,6 +24,11 @@ namespace {
 
 const QString kRolePassword = QStringLiteral("right-horse-battery");
 
+// How long a change may wait for another session's lock before it is told
+// 3218: the session's own limit of a few seconds, with room for a loaded
+// machine, and well below the 30 s a statement may run.
+constexpr int kLockBoundMs = 10000;
+
 // The test server's address with the part after "postgresql://" changed.
 QString addressWith(const QString &user, const QString &database, const QString &host = {})
 {
@@ -198,6 +203,77 @@ private slots:
         rs->Update();
         QCOMPARE(testsupport::readTable(m_address, QStringLiteral("ZipCodeE")).at(0),
                  QStringLiteral("10200|Bang Rak|Bangkok|PO1|after the wait"));
+    }
+
+    // Another session holds what a change needs: a row it read with
+    // SELECT ... FOR UPDATE, or the whole table, in a transaction it keeps
+    // open (someone in psql). Edit, Save and Delete give up after a few
+    // seconds with 3218 (the window waits, frozen, meanwhile), well before
+    // the statement limit; the correction stays open, and once the other
+    // session ended the same action goes through. An address's own
+    // lock_timeout is kept.
+    void lockWaitIsBounded_data()
+    {
+        QTest::addColumn<QString>("lock");   // what the other session runs after BEGIN
+        QTest::addColumn<QString>("action"); // Edit, Update or Delete
+        QTest::addColumn<QString>("options"); // of the address, if any
+        QTest::addColumn<int>("boundMs");
+        const QString row = QStringLiteral("SELECT * FROM zipcodee WHERE zipcode = '10200' FOR UPDATE");
+        const QString table = QStringLiteral("LOCK TABLE zipcodee IN ACCESS EXCLUSIVE MODE");
+        QTest::addRow("row held, Save") << row << "Update" << QString() << kLockBoundMs;
+        QTest::addRow("row held, Delete") << row << "Delete" << QString() << kLockBoundMs;
+        QTest::addRow("table held, Edit") << table << "Edit" << QString() << kLockBoundMs;
+        QTest::addRow("the address's own lock_timeout")
+            << row << "Update" << QStringLiteral("-c lock_timeout=200") << 2000;
+    }
+
+    void lockWaitIsBounded()
+    {
+        QFETCH(QString, lock);
+        QFETCH(QString, action);
+        QFETCH(QString, options);
+        QFETCH(int, boundMs);
+        const QString address =
+            testsupport::makeDatabase(serverAddress(), {},
+                                      {{"10200", "Bang Rak", "Bangkok", "PO1", {}}, {"50000", "Mueang", "Chiang Mai", "PO2", {}}});
+        auto db = Database::open(options.isEmpty() ? address : testsupport::withServerOptions(address, options), QString());
+        auto rs = openCodes(*db);
+        if (action != QLatin1String("Edit")) {
+            rs->Edit();
+            rs->setField(QStringLiteral("Postoffice"), QStringLiteral("typed while held"));
+        }
+        const auto act = [&] {
+            if (action == QLatin1String("Edit"))
+                rs->Edit();
+            else if (action == QLatin1String("Update"))
+                rs->Update();
+            else
+                rs->Delete();
+        };
+        {
+            OtherClient other(address);
+            QVERIFY(other.run("BEGIN"));
+            QVERIFY(other.run(lock.toUtf8().constData()));
+            QElapsedTimer clock;
+            clock.start();
+            QString description;
+            QCOMPARE(errorOf(act, &description), int(ErrBusy));
+            QVERIFY2(clock.elapsed() < boundMs, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+            QVERIFY2(description.contains(QLatin1String("lock timeout")), qPrintable(description));
+            QCOMPARE(rs->editMode(), action == QLatin1String("Edit") ? Recordset::EditMode::None : Recordset::EditMode::Edit);
+            QCOMPARE(rs->field(QStringLiteral("ZipCode")).toString(), QStringLiteral("10200"));
+        }
+        // The other session ended: the same action goes through.
+        act();
+        const QStringList rows = testsupport::readTable(address, QStringLiteral("ZipCodeE"));
+        if (action == QLatin1String("Delete")) {
+            QCOMPARE(rows, QStringList{QStringLiteral("50000|Mueang|Chiang Mai|PO2|<null>")});
+        } else if (action == QLatin1String("Update")) {
+            QCOMPARE(rows.at(0), QStringLiteral("10200|Bang Rak|Bangkok|typed while held|<null>"));
+        } else {
+            QCOMPARE(rs->editMode(), Recordset::EditMode::Edit);
+            rs->CancelUpdate();
+        }
     }
 
     // The server ends the session (a restart, a network break): the next

@@ -124,8 +124,8 @@ private slots:
     }
 
     // A server's address: its password is taken out before anything keeps or
-    // shows it, and a refused login shows the server's words, never the
-    // damaged-file text, and never falls back to the default database.
+    // shows it, and a refused login shows its notice with the server's words,
+    // never the damaged-file text, and never falls back to the default database.
     void serverAddress_data()
     {
         QTest::addColumn<QString>("user");
@@ -160,7 +160,11 @@ private slots:
             QCOMPARE(goDatabase->path(), address);
         } else {
             QCOMPARE(prompts.size(), 1);
-            QVERIFY2(prompts[0].startsWith(QStringLiteral("Unexpected Error: The database server of '") + address),
+            QString notice;
+            for (const LabelRow &row : shippedLabels())
+                if (row.id == QLatin1String("SV002"))
+                    notice = row.english;
+            QVERIFY2(prompts[0].startsWith(notice + QStringLiteral("\rThe database server of '") + address),
                      qPrintable(prompts[0]));
             QVERIFY2(!prompts[0].contains(secret), qPrintable(prompts[0]));
         }

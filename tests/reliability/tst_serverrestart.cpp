@@ -52,7 +52,11 @@ private slots:
         VELMORA_REQUIRE_SERVER(); // the scripts that start the test server start this one too
         QVERIFY(m_dir.isValid());
         QVERIFY(cluster(QStringLiteral("pg_cluster_start"), m_dir.path()));
-        m_address = QStringLiteral("postgresql:///velmora_test?host=%1/sock&user=velmora").arg(m_dir.path());
+        // The cluster keeps the port it found free at its first start.
+        QFile port(m_dir.filePath(QStringLiteral("port")));
+        QVERIFY(port.open(QIODevice::ReadOnly));
+        m_address = QStringLiteral("postgresql:///velmora_test?host=%1/sock&port=%2&user=velmora")
+                        .arg(m_dir.path(), QString::fromLatin1(port.readAll().trimmed()));
         qputenv("VELMORA_TEST_PG", m_address.toUtf8()); // makeDatabase's server is this one
         m_address = testsupport::makeDatabase(m_address, {},
                                               {{"10200", "Bang Rak", "Bangkok", "PO1", {}},
