@@ -10,6 +10,21 @@
 #include "zipcode/RecordStore.h"
 
 
+namespace {
+
+// The busy pointer while a write waits for the storage (a server may wait a
+// few seconds for a row another session holds); the default pointer again
+// however the write ends.
+class BusyWhileWriting {
+public:
+    BusyWhileWriting() { platform().setBusyPointer(true); }
+    ~BusyWhileWriting() { platform().setBusyPointer(false); }
+    BusyWhileWriting(const BusyWhileWriting &) = delete;
+    BusyWhileWriting &operator=(const BusyWhileWriting &) = delete;
+};
+
+} // namespace
+
 RecordCommands::RecordCommands(engine::DataControl &data1, RecordForm &form) : m_data1(data1), m_form(form) {}
 
 void RecordCommands::refresh(bool atFirst, bool atLast)
@@ -193,7 +208,10 @@ void RecordCommands::tbrCorrect()
     if (!holdsRecords())
         return;
     try {
-        rs->Edit();
+        {
+            const BusyWhileWriting busy;
+            rs->Edit();
+        }
         mbEditFlag = true;
         refresh(false, false);
     } catch (const engine::Error &error) {
@@ -249,8 +267,8 @@ bool RecordCommands::tbrSave()
                 .eq(QStringLiteral("City"), RecordStore::trimBlanks(m_form.txtFields(1)->text()));
 
         bool stored = false;
-        platform().setBusyPointer(true);
         if (mbAddNewFlag) {
+            const BusyWhileWriting busy;
             // A new record the cursor no longer holds (the window moved under
             // it) is opened again with what the fields show.
             m_data1.reopenAddNew();
@@ -263,15 +281,14 @@ bool RecordCommands::tbrSave()
                 rs->MoveFirst();
             }
         } else if (m_form.txtFields(0)->dataChanged()) {
-            platform().setBusyPointer(false);
             platform().msgBox(word("ER02"), MsgStyle::OkOnly);
             tbrRestore();
             return false;
         } else if (mbEditFlag) {
+            const BusyWhileWriting busy;
             storeCorrection(*rs);
             stored = true;
         }
-        platform().setBusyPointer(false);
 
         mbEditFlag = false;
         mbAddNewFlag = false;
@@ -282,7 +299,6 @@ bool RecordCommands::tbrSave()
             m_rowChanged(rs->Bookmark(), false);
         return true;
     } catch (const engine::Error &error) {
-        platform().setBusyPointer(false);
         showFailure(error);
         if (error.number() == engine::ErrActionCancelled)
             platform().msgBox(word("ER03"), MsgStyle::Critical);
@@ -352,6 +368,7 @@ void RecordCommands::tbrDelete()
         bool deleted = true;
         QByteArray mark;
         try {
+            const BusyWhileWriting busy;
             mark = rs->Bookmark();
             rs->Delete();
         } catch (const engine::Error &error) {

@@ -17,27 +17,6 @@
 
 using namespace testsupport;
 
-namespace {
-
-// Fills the disk of `folder` with one file; returns its path.
-QString fillDisk(const QString &folder)
-{
-    const QString path = folder + QStringLiteral("/filler");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return {};
-    const QByteArray block(4096, 'x');
-    while (f.write(block) == block.size() && f.flush()) {
-    }
-    // The last partial block.
-    const QByteArray byte(1, 'x');
-    while (f.write(byte) == 1 && f.flush()) {
-    }
-    return path;
-}
-
-} // namespace
-
 class TstDiskFull : public QObject {
     Q_OBJECT
 

@@ -12,26 +12,12 @@
 #include "support/TestDb.h"
 #include "support/TestServer.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace engine;
 using testsupport::errorOf;
 
 namespace {
-
-// Runs a function of scripts/pgcluster.sh on the cluster in `dir`.
-bool cluster(const QString &function, const QString &dir)
-{
-    QProcess bash;
-    bash.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    bash.start(QStringLiteral("bash"), {QStringLiteral("-c"),
-                                        QStringLiteral("source \"$1\" && %1 \"$2\"").arg(function),
-                                        QStringLiteral("bash"),
-                                        QStringLiteral(VELMORA_SOURCE_DIR "/scripts/pgcluster.sh"), dir});
-    return bash.waitForFinished(120000) && bash.exitStatus() == QProcess::NormalExit && bash.exitCode() == 0;
-}
 
 QString codeOf(Recordset &rs)
 {
@@ -43,30 +29,19 @@ QString codeOf(Recordset &rs)
 class TestServerRestart : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir{QStringLiteral("/tmp/velmora-restart-XXXXXX")};
+    testsupport::PrivateCluster m_cluster{QStringLiteral("/tmp/velmora-restart-XXXXXX")};
     QString m_address;
 
 private slots:
     void initTestCase()
     {
         VELMORA_REQUIRE_SERVER(); // the scripts that start the test server start this one too
-        QVERIFY(m_dir.isValid());
-        QVERIFY(cluster(QStringLiteral("pg_cluster_start"), m_dir.path()));
-        // The cluster keeps the port it found free at its first start.
-        QFile port(m_dir.filePath(QStringLiteral("port")));
-        QVERIFY(port.open(QIODevice::ReadOnly));
-        m_address = QStringLiteral("postgresql:///velmora_test?host=%1/sock&port=%2&user=velmora")
-                        .arg(m_dir.path(), QString::fromLatin1(port.readAll().trimmed()));
+        QVERIFY(m_cluster.start());
+        m_address = m_cluster.address();
         qputenv("VELMORA_TEST_PG", m_address.toUtf8()); // makeDatabase's server is this one
         m_address = testsupport::makeDatabase(m_address, {},
                                               {{"10200", "Bang Rak", "Bangkok", "PO1", {}},
                                                {"50000", "Mueang", "Chiang Mai", "PO2", {}}});
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_dir.isValid())
-            cluster(QStringLiteral("pg_cluster_stop"), m_dir.path());
     }
 
     void stoppedAndStartedDuringASession()
@@ -80,14 +55,14 @@ private slots:
         rs->Edit();
         rs->setField(QStringLiteral("Postoffice"), QStringLiteral("saved after"));
 
-        QVERIFY(cluster(QStringLiteral("pg_cluster_stop"), m_dir.path()));
+        QVERIFY(m_cluster.stop());
         QString description;
         QCOMPARE(errorOf([&] { rs->Update(); }, &description), int(ErrIo));
         QVERIFY2(!description.isEmpty(), "the server's words");
         QCOMPARE(rs->editMode(), Recordset::EditMode::Edit);
         QCOMPARE(errorOf([&] { QueryDef(*db, QStringLiteral("SELECT * FROM ZipCodeE")).OpenRecordset(); }), int(ErrIo));
 
-        QVERIFY(cluster(QStringLiteral("pg_cluster_start"), m_dir.path()));
+        QVERIFY(m_cluster.start());
         // The next action connects again; the correction's lock comes back with it.
         QCOMPARE(QueryDef(*db, QStringLiteral("SELECT * FROM ZipCodeE")).OpenRecordset()->RecordCount(), 2);
         auto other = Database::open(m_address, QString());

@@ -350,4 +350,20 @@ QByteArray fileContents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString fillDisk(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/filler");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return {};
+    const QByteArray block(4096, 'x');
+    while (f.write(block) == block.size() && f.flush()) {
+    }
+    // The last partial block.
+    const QByteArray byte(1, 'x');
+    while (f.write(byte) == 1 && f.flush()) {
+    }
+    return path;
+}
+
 } // namespace testsupport

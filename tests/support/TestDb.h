@@ -95,4 +95,7 @@ void flipByte(const QString &path, int page, int offset);
 /// The pages of the encrypted database at `path` whose plain contents hold `needle`.
 QList<int> pagesHolding(const QString &path, const QByteArray &needle, const QString &pw = password());
 
+/// Fills the disk of `folder` with one file, byte by byte at the end; returns its path.
+QString fillDisk(const QString &folder);
+
 } // namespace testsupport

@@ -1,5 +1,8 @@
 #include "support/TestServer.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <libpq-fe.h>
@@ -107,6 +110,56 @@ QString withServerOptions(const QString &address, const QString &options)
     }
     parameters << QStringLiteral("options=") + QString::fromLatin1(QUrl::toPercentEncoding(all));
     return (query < 0 ? address : address.left(query)) + u'?' + parameters.join(u'&');
+}
+
+struct PrivateCluster::Impl {
+    QTemporaryDir dir;
+    bool started = false;
+};
+
+PrivateCluster::PrivateCluster(const QString &pattern) : d(new Impl{QTemporaryDir(pattern)}) {}
+
+PrivateCluster::~PrivateCluster()
+{
+    if (d->started)
+        stop();
+    delete d;
+}
+
+bool PrivateCluster::run(const QString &function)
+{
+    if (!d->dir.isValid())
+        return false;
+    QProcess bash;
+    bash.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("source \"$1\" && %1 \"$2\" >/dev/null").arg(function),
+                                        QStringLiteral("bash"),
+                                        QStringLiteral(VELMORA_SOURCE_DIR "/scripts/pgcluster.sh"), d->dir.path()});
+    return bash.waitForFinished(120000) && bash.exitStatus() == QProcess::NormalExit && bash.exitCode() == 0;
+}
+
+bool PrivateCluster::start()
+{
+    if (!d->started)
+        d->started = run(QStringLiteral("pg_cluster_start"));
+    return d->started;
+}
+
+bool PrivateCluster::stop()
+{
+    const bool stopped = run(QStringLiteral("pg_cluster_stop"));
+    d->started = d->started && !stopped;
+    return stopped;
+}
+
+QString PrivateCluster::address() const
+{
+    // The cluster keeps the port it found free at its first start.
+    QFile port(d->dir.filePath(QStringLiteral("port")));
+    if (!port.open(QIODevice::ReadOnly))
+        return {};
+    return QStringLiteral("postgresql:///velmora_test?host=%1/sock&port=%2&user=velmora")
+        .arg(d->dir.path(), QString::fromLatin1(port.readAll().trimmed()));
 }
 
 } // namespace testsupport

@@ -25,6 +25,31 @@ QString serverValue(const QString &sql, const QString &address = {});
 /// `address` with the libpq options `options` ("-c name=value ...") added.
 QString withServerOptions(const QString &address, const QString &options);
 
+/// A PostgreSQL cluster of a test's own (scripts/pgcluster.sh) in a folder
+/// of its own, for tests that stop and start the server under the program
+/// without troubling the other tests. Stopped when the object goes.
+class PrivateCluster {
+public:
+    /// `pattern` names the temporary folder, as QTemporaryDir takes it.
+    explicit PrivateCluster(const QString &pattern);
+    ~PrivateCluster();
+    PrivateCluster(const PrivateCluster &) = delete;
+    PrivateCluster &operator=(const PrivateCluster &) = delete;
+
+    /// Starts the server (made on the first start) unless it runs; false when it cannot.
+    bool start();
+    /// Stops it at once (fast shutdown); false when it cannot.
+    bool stop();
+    /// The address of its database velmora_test, once it was started.
+    QString address() const;
+
+private:
+    bool run(const QString &function);
+
+    struct Impl;
+    Impl *d;
+};
+
 } // namespace testsupport
 
 /// In initTestCase: the tests are skipped, saying why, when they are to run

@@ -964,6 +964,9 @@ void TestRecordEditing::storageFailureSaidInTheLanguageShown()
         QVERIFY2(lines.last().contains(u"busy"_qs), qPrintable(lines.last()));
     else
         QVERIFY2(lines.last().contains(fx.dbPath), qPrintable(lines.last()));
+    // The busy pointer showed while the save waited, and is gone.
+    QVERIFY(fx.platform.pointer.contains(true));
+    QCOMPARE(fx.platform.pointer.last(), false);
     // Nothing typed is lost: the correction stays open.
     QCOMPARE(editingState(w), u"Correcting"_qs);
     QCOMPARE(fieldText(w, 1), u"Typed City"_qs);

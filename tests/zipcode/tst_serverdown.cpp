@@ -9,7 +9,6 @@
 #include "zipcode/PlaceFinder.h"
 #include "zipcode/StateTree.h"
 
-#include <QProcess>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -17,16 +16,6 @@
 using namespace testsupport;
 
 namespace {
-
-// Runs a function of scripts/pgcluster.sh on the cluster in `dir`.
-bool cluster(const QString &function, const QString &dir)
-{
-    QProcess bash;
-    bash.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    bash.start(u"bash"_qs, {u"-c"_qs, u"source \"$1\" && %1 \"$2\" >/dev/null"_qs.arg(function), u"bash"_qs,
-                            QStringLiteral(VELMORA_SOURCE_DIR "/scripts/pgcluster.sh"), dir});
-    return bash.waitForFinished(120000) && bash.exitStatus() == QProcess::NormalExit && bash.exitCode() == 0;
-}
 
 // The notice of a server out of reach: the fixture's label, or the text the
 // program ships with when the label table itself could not be read.
@@ -45,21 +34,20 @@ bool saidUnreachable(const ScriptedPlatform &platform)
 class TestServerDown : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir{u"/tmp/velmora-down-XXXXXX"_qs};
+    PrivateCluster m_cluster{u"/tmp/velmora-down-XXXXXX"_qs};
 
 private slots:
     void initTestCase()
     {
         VELMORA_REQUIRE_SERVER(); // the scripts that start the test server start this one too
-        QVERIFY(m_dir.isValid());
         // Every database of this test lives on this cluster.
-        qputenv("VELMORA_TEST_PG",
-                u"postgresql:///velmora_test?host=%1/sock&user=velmora"_qs.arg(m_dir.path()).toUtf8());
+        QVERIFY(m_cluster.start());
+        qputenv("VELMORA_TEST_PG", m_cluster.address().toUtf8());
         qputenv("VELMORA_TEST_STORAGE", "server");
     }
 
-    void init() { QVERIFY(cluster(u"pg_cluster_start"_qs, m_dir.path())); }
-    void cleanup() { QVERIFY(cluster(u"pg_cluster_stop"_qs, m_dir.path())); }
+    // Each case starts with the server up.
+    void init() { QVERIFY(m_cluster.start()); }
 
     void saveKeptOpenUntilTheServerIsBack()
     {
@@ -70,7 +58,7 @@ private slots:
         clickField(w, 3);
         typeKeys(u"Amnat PO"_qs);
 
-        QVERIFY(cluster(u"pg_cluster_stop"_qs, m_dir.path()));
+        QVERIFY(m_cluster.stop());
         pressKey(Qt::Key_S, Qt::ControlModifier);
         // Said in the interface's language with the server's words; the
         // correction stays open with what was typed.
@@ -81,7 +69,7 @@ private slots:
         QCOMPARE(fx.platform.pointer.last(), false);
 
         // The same Save stores it once the server is back.
-        QVERIFY(cluster(u"pg_cluster_start"_qs, m_dir.path()));
+        QVERIFY(m_cluster.start());
         fx.platform.messages.clear();
         pressKey(Qt::Key_S, Qt::ControlModifier);
         QVERIFY2(fx.platform.messages.isEmpty(), qPrintable(fx.platform.prompts().join(u'\n')));
@@ -99,7 +87,7 @@ private slots:
         ZipFixture fx(editRows(), editRows());
         FrmZipCode *w = fx.open();
         QVERIFY(fx.trigger(u"tbrNext"_qs));
-        QVERIFY(cluster(u"pg_cluster_stop"_qs, m_dir.path()));
+        QVERIFY(m_cluster.stop());
 
         const auto unchanged = [w](const QString &code) { return fieldText(w, 0) == code; };
         const QList<std::pair<const char *, std::function<void()>>> actions = {
@@ -154,7 +142,7 @@ private slots:
         QVERIFY(w->isVisible());
 
         // Back: the window works as before.
-        QVERIFY(cluster(u"pg_cluster_start"_qs, m_dir.path()));
+        QVERIFY(m_cluster.start());
         fx.platform.messages.clear();
         if (editingState(w) != u"Browsing"_qs)
             QVERIFY(fx.trigger(u"tbrRestore"_qs));

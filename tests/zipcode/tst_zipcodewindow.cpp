@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QtTest>
 
 using testsupport::ZipFixture;
@@ -155,6 +157,7 @@ private slots:
     void listRowIsChosenOnlyByTheUser();
     void treeKeysMoveTheList();
     void positionIsShown();
+    void windowMenuFollowsTheLanguage();
 };
 
 void TestZipCodeWindow::opensOnTheRecordTabWithItsControls()
@@ -757,6 +760,35 @@ void TestZipCodeWindow::positionIsShown()
     // The other language's table is empty here.
     fx.frame->findChild<QAction *>(u"mnuFileLanguageOther"_qs)->trigger();
     QTRY_COMPARE(position->text(), u"th-TZ010"_qs);
+}
+
+void TestZipCodeWindow::windowMenuFollowsTheLanguage()
+{
+    ZipFixture fx(thaiRows(), englishRows(), u"E"_qs);
+    FrmZipCode *w = fx.open();
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    QVERIFY(sub && sub->systemMenu());
+    auto items = [sub] {
+        QStringList texts;
+        for (const QAction *item : sub->systemMenu()->actions()) {
+            if (!item->isSeparator())
+                texts << item->text();
+        }
+        return texts;
+    };
+    const QStringList english = items();
+    QVERIFY(english.contains(u"&Restore"_qs));
+    QVERIFY(english.contains(u"&Close"_qs));
+
+    fx.frame->findChild<QAction *>(u"mnuFileLanguageOther"_qs)->trigger();
+    const QStringList thai = items();
+    QCOMPARE(thai.size(), english.size());
+    QVERIFY2(thai.contains(u"คืนขนาดเดิม (&R)"_qs), qPrintable(thai.join(u'|')));
+    QVERIFY2(thai.contains(u"ปิด (&C)"_qs), qPrintable(thai.join(u'|')));
+    QVERIFY2(thai.contains(u"ย้าย (&M)"_qs), qPrintable(thai.join(u'|')));
+
+    fx.frame->findChild<QAction *>(u"mnuFileLanguageEnglish"_qs)->trigger();
+    QCOMPARE(items(), english);
 }
 
 QTEST_MAIN(TestZipCodeWindow)
