@@ -99,7 +99,7 @@ QStringList NoteParser::subDistricts(QStringView note)
 bool NoteParser::readsAsName(QStringView part)
 {
     part = part.trimmed();
-    if (part.isEmpty() || part.size() > kLongestName)
+    if (part.isEmpty() || part.size() > kLongestName || !std::any_of(part.begin(), part.end(), [](QChar c) { return c.isLetter(); }))
         return false;
     int words = 0;
     bool inWord = false;
@@ -120,9 +120,9 @@ bool NoteParser::readsAsName(QStringView part)
         }
         if (c.isLetter() || c.isMark())
             continue;
-        // A hyphen or apostrophe inside a word (Ton-eng); a dot after a Thai letter (จ.ป.ร.).
+        // A hyphen or apostrophe (Ton-eng, "La - o"); a dot after a Thai letter (จ.ป.ร.).
         const bool inside = i > 0 && part[i - 1].isLetter();
-        if ((c == u'-' || c == u'\'') && inside)
+        if (c == u'-' || c == u'\'')
             continue;
         if (c == u'.' && inside && PlaceFolding::isThaiChar(part[i - 1]))
             continue;
