@@ -53,8 +53,12 @@ QString AddressCheck::word(Verdict verdict)
 
 namespace {
 
-// Twice the weights of the parts, so that a guess can weigh one less.
-constexpr std::array<int, kLevelCount> kWeight = {8, 4, 2, 6}; // sub-district, district, province, code
+// Four times the weights of the parts: a name read as a guess weighs two
+// less, one written after its administrative word one more (ตำบลหัวเสือ over
+// the surname ใจดี, which is also a sub-district of the district).
+constexpr std::array<int, kLevelCount> kWeight = {16, 8, 4, 12}; // sub-district, district, province, code
+constexpr int kGuessLess = 2;
+constexpr int kMarkedMore = 1;
 constexpr int kNameLevels = 3;
 
 using Parsed = AddressParser::Parsed;
@@ -104,7 +108,8 @@ private:
         for (int l = 0; l < kNameLevels; ++l) {
             const int m = chosen[size_t(l)];
             if (m >= 0)
-                v += kWeight[size_t(l)] - (m_parsed.mentions[m].guess ? 1 : 0);
+                v += kWeight[size_t(l)] - (m_parsed.mentions[m].guess ? kGuessLess : 0)
+                     + (m_parsed.mentions[m].plain ? 0 : kMarkedMore);
         }
         return v;
     }

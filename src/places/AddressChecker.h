@@ -59,9 +59,10 @@ struct AddressCheck {
 /// pasted address belong together (see AddressParser for how they are found).
 ///
 /// Every place that has a name the address gives is scored by the parts it
-/// has, each name of the address standing for one part: sub-district 8,
-/// postal code 6, district 4, province 2 (one less for a name read as a
-/// guess), so the place of the named sub-district wins over the places of a
+/// has, each name of the address standing for one part: sub-district 4,
+/// postal code 3, district 2, province 1 (a little less for a name read as a
+/// guess, a little more for one after its administrative word), so the
+/// place of the named sub-district wins over the places of a
 /// wrong code, and a wrong province weighs least. A misspelt name is read as
 /// the nearest names of the places the rest of the address points to (or of
 /// all names of its part), a small edit away (Spelling).

@@ -100,7 +100,49 @@ public:
             }
         }
         m_out.thai = thai >= latin && thai > 0;
+        readSlots();
         return m_out;
+    }
+
+    // "Prakop, Nakhon Luang, Phra Nakhon Si Ayutthaya": three names of places
+    // are the sub-district, the district and the province, in that order or
+    // the other way round, even where one of them is also the name of
+    // another part ("Nakhon Luang" is a district and one of its sub-districts).
+    void readSlots()
+    {
+        // The three names next to the code (before it, or after it when it
+        // comes first), else the only three names that are not unknown words
+        // (which may be a person's name).
+        QList<AddressParser::Mention *> before, after, known;
+        for (AddressParser::Mention &m : m_out.mentions) {
+            if (m_out.codeStart >= 0 && m.end <= m_out.codeStart)
+                before.append(&m);
+            else if (m_out.codeStart >= 0 && m.start >= m_out.codeEnd)
+                after.append(&m);
+            if (!(m.plain && m.guess && m.names.empty()))
+                known.append(&m);
+        }
+        QList<AddressParser::Mention *> names = known;
+        if (before.size() >= 3)
+            names = before.mid(before.size() - 3);
+        else if (before.isEmpty() && after.size() >= 3)
+            names = after.mid(0, 3);
+        if (names.size() != 3)
+            return;
+        auto knownAs = [this](const AddressParser::Mention &m, Level level) {
+            if (m.level)
+                return *m.level == level;
+            if (m.guess && m.names.empty())
+                return true; // unread: it may be any part
+            return std::any_of(m.names.begin(), m.names.end(),
+                               [&](quint32 n) { return m_lookup.levelsOf(n) & (1 << int(level)); });
+        };
+        const bool descending = knownAs(*names.front(), Level::Province) && !knownAs(*names.back(), Level::Province);
+        for (int k = 0; k < 3; ++k)
+            if (!knownAs(*names[k], Level(descending ? 2 - k : k)))
+                return;
+        for (int k = 0; k < 3; ++k)
+            names[k]->level = Level(descending ? 2 - k : k);
     }
 
 private:
@@ -219,7 +261,7 @@ private:
         return m_out.mentions.back();
     }
 
-    // The Latin words from `i` on, up to a digit, an administrative or street word, or `limit`.
+    // The Latin words from `i` on, up to a digit, an administrative word, or `limit`.
     QList<Range> latinWords(int i, int limit, int most) const
     {
         QList<Range> words;
@@ -230,13 +272,27 @@ private:
                 break;
             qsizetype n = 0;
             const int end = latinWordEnd(i, limit);
-            if (!words.isEmpty() && (adminAt(i, limit, false, &n) || isLatinWordIn(i, end, latinWordsBefore())
-                                     || isLatinWordIn(i, end, latinWordsAfter())))
+            if (!words.isEmpty() && adminAt(i, limit, false, &n))
                 break;
             words.append({i, end});
             i = end;
         }
         return words;
+    }
+
+    bool isStreetWord(Range word) const
+    {
+        return isLatinWordIn(word.start, word.end, latinWordsBefore()) || isLatinWordIn(word.start, word.end, latinWordsAfter());
+    }
+
+    // How many of `words` (from `from`) make a name that is not known:
+    // up to a street word, the start of a known name, or kLongestUnread words.
+    int unreadRun(const QList<Range> &words, qsizetype from = 0) const
+    {
+        qsizetype n = from + 1;
+        while (n < words.size() && n - from < kLongestUnread && !isStreetWord(words[n]) && knownRun(words, n) == 0)
+            ++n;
+        return int(n - from);
     }
 
     // The longest run of `words` from their start that is a known name: how many words.
@@ -282,9 +338,7 @@ private:
             mention({admin.start, end}, {j, end}, level, false);
             return end;
         }
-        int n = 1;
-        while (n < words.size() && n < kLongestUnread && knownRun(words, n) == 0)
-            ++n;
+        const int n = unreadRun(words);
         AddressParser::Mention &m = mention({admin.start, words[n - 1].end}, {j, words[n - 1].end}, level, false);
         m.guess = m.names.empty();
         return words[n - 1].end;
@@ -422,11 +476,6 @@ private:
                 continue;
             }
             if (isLatinLetter(c)) {
-                const int end = latinWordEnd(i, piece.end);
-                if (isLatinWordIn(i, end, latinWordsBefore())) {
-                    i = skipArgument(end, piece.end, false);
-                    continue;
-                }
                 i = plainLatin(i, piece.end);
                 continue;
             }
@@ -469,10 +518,13 @@ private:
             mention({i, words[run - 1].end}, {i, words[run - 1].end}, std::nullopt, true);
             return words[run - 1].end;
         }
+        // "Moo 5", "Soi Sukhumvit 21": a village or lane, not a place.
+        if (isLatinWordIn(words[0].start, words[0].end, latinWordsBefore()))
+            return skipArgument(words[0].end, limit, false);
+        if (isStreetWord(words[0]))
+            return words[0].end;
         // Words that are no known name: perhaps a misspelt one, to be guessed at.
-        int n = 1;
-        while (n < words.size() && n < kLongestUnread && knownRun(words, n) == 0)
-            ++n;
+        const int n = unreadRun(words);
         const Range r{i, words[n - 1].end};
         mention(r, r, std::nullopt, true).guess = true;
         return r.end;
