@@ -17,6 +17,7 @@
 //
 //   node oracle.mjs [--addresses N] [--seed S]
 import * as universal from 'thai-address-universal';
+import { makeAddresses, placesOf } from './addresses.mjs';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
@@ -32,31 +33,14 @@ const arg = (name, fallback) => {
     return at > 0 ? Number(process.argv[at + 1]) : fallback;
 };
 const perScript = arg('--addresses', 1000);
-let seed = arg('--seed', 20221) >>> 0;
-const random = () => {
-    // mulberry32: the same cases on every run
-    seed = (seed + 0x6d2b79f5) >>> 0;
-    let t = seed;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-};
-const pick = (list) => list[Math.floor(random() * list.length)];
+const seed = arg('--seed', 20221);
 
 await universal.setEngMode(false);
 const thai = universal.getDatabase();
 await universal.setEngMode(true);
 const english = universal.getDatabase();
-
+const places = placesOf(thai, english);
 const clean = (s) => String(s ?? '').trim();
-const places = [];
-for (let i = 0; i < thai.length; ++i) {
-    const code = clean(thai[i].postal_code);
-    if (!/^[0-9]{5}$/.test(code))
-        continue;
-    const side = (r) => ({ sub: clean(r.sub_district), district: clean(r.district), province: clean(r.province), code });
-    places.push({ th: side(thai[i]), en: side(english[i]) });
-}
 
 // ---- rows: does the library's own search list each row by its sub-district name?
 
@@ -74,57 +58,7 @@ for (const script of ['th', 'en']) {
     }
 }
 
-// ---- addresses --------------------------------------------------------------
-
-const bangkokTh = 'กรุงเทพมหานคร';
-const roadsTh = ['ห้วยแก้ว', 'สุขุมวิท', 'พหลโยธิน', 'ราชดำเนิน', 'เจริญกรุง'];
-const roadsEn = ['Huay Kaew', 'Sukhumvit', 'Phahonyothin', 'Ratchadamnoen', 'Charoen Krung'];
-const namesTh = ['นายสมชาย ใจดี', 'นางสาวมาลี ศรีสุข', 'คุณวิชัย'];
-const namesEn = ['Mr. Somchai Jaidee', 'Ms. Malee Srisuk', 'John Smith'];
-const house = () => `${1 + Math.floor(random() * 300)}${random() < 0.3 ? '/' + (1 + Math.floor(random() * 20)) : ''}`;
-const phone = () => `08${Math.floor(10000000 + random() * 89999999)}`;
-const thaiDigits = (s) => s.replace(/[0-9]/g, (d) => String.fromCharCode(0x0e50 + Number(d)));
-const mueangTh = (r) => r.district === `เมือง${r.province}` || r.district.startsWith('เมือง');
-const mueangEn = (r) => r.district.startsWith('Mueang ');
-
-const thaiKinds = {
-    full: (r, bkk) => `${house()} ${bkk ? 'แขวง' : 'ตำบล'}${r.sub} ${bkk ? 'เขต' : 'อำเภอ'}${r.district} ${bkk ? '' : 'จังหวัด'}${r.province} ${r.code}`,
-    short: (r, bkk) => `${house()} ${bkk ? 'แขวง' : 'ต.'}${r.sub} ${bkk ? 'เขต' : 'อ.'}${r.district} ${bkk ? '' : 'จ.'}${r.province} ${r.code}`,
-    'short names': (r, bkk) => {
-        const district = !bkk && mueangTh(r) ? 'เมือง' : r.district;
-        const province = bkk ? pick(['กรุงเทพฯ', 'กรุงเทพ', 'กทม.']) : r.province;
-        return `${house()} ${bkk ? 'แขวง' : 'ต.'}${r.sub} ${bkk ? 'เขต' : 'อ.'}${district} ${bkk ? '' : 'จ.'}${province} ${r.code}`;
-    },
-    street: (r, bkk) => `${house()} หมู่ ${1 + Math.floor(random() * 12)} ถนน${pick(roadsTh)} ${bkk ? 'แขวง' : 'ต.'}${r.sub} ${bkk ? 'เขต' : 'อ.'}${r.district} ${bkk ? '' : 'จ.'}${r.province} ${r.code} โทร ${phone()}`,
-    lines: (r, bkk) => `${pick(namesTh)}\n${house()} ซอย ${1 + Math.floor(random() * 50)}\n${bkk ? 'แขวง' : 'ตำบล'}${r.sub} ${bkk ? 'เขต' : 'อำเภอ'}${r.district}\n${bkk ? '' : 'จังหวัด'}${r.province} ${r.code}\nโทร ${phone()}`,
-    'no blanks': (r, bkk) => `${bkk ? 'แขวง' : 'ตำบล'}${r.sub}${bkk ? 'เขต' : 'อำเภอ'}${r.district}${bkk ? '' : 'จังหวัด'}${r.province}${r.code}`,
-    'thai digits': (r, bkk) => thaiDigits(`${house()} ${bkk ? 'แขวง' : 'ต.'}${r.sub} ${bkk ? 'เขต' : 'อ.'}${r.district} ${bkk ? '' : 'จ.'}${r.province} ${r.code}`),
-};
-const englishKinds = {
-    commas: (r) => `${house()} ${r.sub}, ${r.district}, ${r.province} ${r.code}`,
-    words: (r, bkk) => `${house()} ${bkk ? 'Khwaeng' : 'Tambon'} ${r.sub}, ${bkk ? 'Khet' : 'Amphoe'} ${r.district}, ${r.province} ${r.code}`,
-    'moo or soi': (r) => `${house()} ${pick(['Moo', 'Soi'])} ${1 + Math.floor(random() * 12)} ${r.sub}, ${r.district}, ${r.province} ${r.code}`,
-    road: (r) => `${house()} ${pick(roadsEn)} Road ${r.sub}, ${r.district}, ${r.province} ${r.code}`,
-    'short names': (r, bkk) => {
-        const district = mueangEn(r) ? pick(['Muang', 'Mueang', `Muang ${r.district.slice(7)}`]) : r.district;
-        const province = bkk ? pick(['BKK', 'Krung Thep']) : r.province;
-        return `${house()} ${r.sub}, ${district}, ${province} ${r.code}`;
-    },
-    'words after': (r) => `${house()} ${r.sub} Sub-district, ${r.district} District, ${r.province} Province ${r.code}`,
-    lines: (r) => `${pick(namesEn)}\n${house()} ${pick(roadsEn)} Road\n${r.sub}, ${r.district}\n${r.province} ${r.code}\nTel. ${phone()}`,
-};
-
-// Another real part, from a place of another province.
-function swap(p, script, part) {
-    for (;;) {
-        const other = pick(places);
-        if (other.th.province === p.th.province)
-            continue;
-        const r = { ...p[script] };
-        r[part] = other[script][part];
-        return r;
-    }
-}
+// ---- addresses: what each library's split makes of them
 
 function same(result, r) {
     if (!result)
@@ -139,30 +73,18 @@ function sameDatabase(result, r) {
 }
 
 const addresses = [];
-for (const script of ['th', 'en']) {
-    await universal.setEngMode(script === 'en');
-    const kinds = script === 'th' ? thaiKinds : englishKinds;
-    const names = Object.keys(kinds);
-    for (let n = 0; n < perScript; ++n) {
-        const p = pick(places);
-        const r = p[script];
-        const bkk = p.th.province === bangkokTh;
-        const kind = names[n % names.length];
-        const swapped = n % 2 === 0 ? null : pick(['sub', 'district', 'province', 'code']);
-        const written = swapped ? swap(p, script, swapped) : r;
-        // Bangkok's short names only where the address names Bangkok.
-        const text = kinds[kind](written, bkk && [bangkokTh, 'Bangkok'].includes(written.province));
-        const peer = same(await universal.splitAddress(text), r);
-        let peer2 = null;
-        if (script === 'th' && database) {
-            try {
-                peer2 = sameDatabase(database.splitAddress(text), r);
-            } catch {
-                peer2 = false;
-            }
+for (const a of makeAddresses(places, perScript, seed)) {
+    await universal.setEngMode(a.script === 'en');
+    const peer = same(await universal.splitAddress(a.text), a);
+    let peer2 = null;
+    if (a.script === 'th' && database) {
+        try {
+            peer2 = sameDatabase(database.splitAddress(a.text), a);
+        } catch {
+            peer2 = false;
         }
-        addresses.push({ script, kind, swapped, text, ...r, peer, peer2 });
     }
+    addresses.push({ ...a, peer, peer2 });
 }
 
 process.stdout.write(JSON.stringify({ rows, addresses }));
