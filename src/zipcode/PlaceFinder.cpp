@@ -48,14 +48,22 @@ PlaceFinder::PlaceFinder(QWidget *parent) : QWidget(parent)
     auto *top = new QHBoxLayout;
     top->addWidget(m_caption);
     top->addWidget(m_box, 1);
-    top->addWidget(m_copy);
-    top->addWidget(m_copyOther);
     top->addWidget(m_check);
+    // The copies beside the status line, so the box keeps its width in either language.
+    auto *second = new QHBoxLayout;
+    second->addWidget(m_status, 1);
+    second->addWidget(m_copy);
+    second->addWidget(m_copyOther);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(top);
-    layout->addWidget(m_status);
+    layout->addLayout(second);
     layout->addWidget(m_list, 1);
+    // Tab goes as the eye does: the box, Check, the copies, the list.
+    setTabOrder(m_box, m_check);
+    setTabOrder(m_check, m_copy);
+    setTabOrder(m_copy, m_copyOther);
+    setTabOrder(m_copyOther, m_list);
 
     m_clipboard = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
 
@@ -205,6 +213,7 @@ void PlaceFinder::showStatus()
     else
         text = word("FP013").arg(m_total).arg(kShown);
     m_status->setText(text);
+    m_status->setToolTip(text); // whole, where the window is too narrow for it
 }
 
 const PlaceHit *PlaceFinder::chosenPlace() const

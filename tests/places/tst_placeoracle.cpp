@@ -33,6 +33,13 @@ QString placeKey(const QString &script, const QString &sub, const QString &distr
     return QStringList{script, sub, district, province, code}.join(u'|');
 }
 
+// The place a case of the oracle names, as placeKey() writes it.
+QString keyOf(const QJsonObject &o)
+{
+    return placeKey(o[u"script"].toString(), o[u"sub"].toString(), o[u"district"].toString(), o[u"province"].toString(),
+                    o[u"code"].toString());
+}
+
 // One line of the table: cases, and how many each answered right.
 struct Tally {
     int cases = 0, ours = 0, peer = 0, peer2 = 0, peer2Cases = 0;
@@ -90,13 +97,13 @@ void TestPlaceOracle::rowsAreFound()
     int disagree = 0;
     for (const QJsonValue &v : m_cases.value(u"rows").toArray()) {
         const QJsonObject r = v.toObject();
-        const QString script = r[u"script"].toString();
-        const QString sub = r[u"sub"].toString(), district = r[u"district"].toString();
-        const QString province = r[u"province"].toString(), code = r[u"code"].toString();
-        if (!m_ours.contains(placeKey(script, sub, district, province, code))) {
+        if (!m_ours.contains(keyOf(r))) {
             ++disagree; // names or code differ from ours: data/README.md says why
             continue;
         }
+        const QString script = r[u"script"].toString();
+        const QString sub = r[u"sub"].toString(), district = r[u"district"].toString();
+        const QString province = r[u"province"].toString(), code = r[u"code"].toString();
         Tally &t = table[script == u"th" ? QStringLiteral("row found by its sub-district, Thai")
                                          : QStringLiteral("row found by its sub-district, English")];
         ++t.cases;
@@ -107,7 +114,7 @@ void TestPlaceOracle::rowsAreFound()
         });
         t.ours += ours ? 1 : 0;
         if (!ours)
-            missed << placeKey(script, sub, district, province, code);
+            missed << keyOf(r);
     }
     for (auto it = table.cbegin(); it != table.cend(); ++it)
         qInfo("%-44s %5d  ours %7s  thai-address-universal %7s", qPrintable(it.key()), it->cases,
@@ -128,13 +135,13 @@ void TestPlaceOracle::addresses()
     int disagree = 0;
     for (const QJsonValue &v : m_cases.value(u"addresses").toArray()) {
         const QJsonObject a = v.toObject();
-        const QString script = a[u"script"].toString();
-        const QString sub = a[u"sub"].toString(), district = a[u"district"].toString();
-        const QString province = a[u"province"].toString(), code = a[u"code"].toString();
-        if (!m_ours.contains(placeKey(script, sub, district, province, code))) {
+        if (!m_ours.contains(keyOf(a))) {
             ++disagree;
             continue;
         }
+        const QString script = a[u"script"].toString();
+        const QString sub = a[u"sub"].toString(), district = a[u"district"].toString();
+        const QString province = a[u"province"].toString(), code = a[u"code"].toString();
         const QString swapped = a[u"swapped"].toString();
         const QString kind = (script == u"th" ? QStringLiteral("Thai, ") : QStringLiteral("English, "))
                              + (swapped.isEmpty() ? QStringLiteral("right, ") + a[u"kind"].toString()
