@@ -70,7 +70,7 @@ bool nothingAfter(QStringView text, qsizetype from)
 std::vector<Word> wordsOf(const QString &text)
 {
     std::vector<Word> words;
-    std::optional<Level> pending;
+    int pending = -1; // the Level an administrative word gives the next word
     const QStringView view(text);
     const int size = int(text.size());
     for (int i = 0; i < size;) {
@@ -78,7 +78,7 @@ std::vector<Word> wordsOf(const QString &text)
         const AdministrativeWords::Word *admin = AdministrativeWords::at(view, i, &n);
         // A word with nothing after it is a name's own word ("Sam Tambon").
         if (admin && !admin->afterName && !nothingAfter(view, i + n)) {
-            pending = admin->level;
+            pending = int(admin->level);
             i += int(n);
             continue;
         }
@@ -107,7 +107,9 @@ std::vector<Word> wordsOf(const QString &text)
                 ++i;
         }
         w.end = i;
-        w.before = std::exchange(pending, std::nullopt);
+        if (pending >= 0)
+            w.before = Level(pending);
+        pending = -1;
         words.push_back(w);
     }
     if (words.size() > size_t(kMaxWords)) {
