@@ -1,5 +1,5 @@
 // bench_places <large database> [<shipped database> [figure]]: finding places.
-// `figure` (build, typing or shipped) runs one figure alone, for a profiler.
+// `figure` (build, typing, shipped or check) runs one figure alone, for a profiler.
 //
 //  build    the place index read from both tables (on this thread), against
 //           reading the same rows once with raw statements; then the index's
@@ -10,15 +10,29 @@
 //           both tables, 50 rows each. Median and 95th percentile of the
 //           keystrokes; one frame is 16 ms.
 //  shipped  the same session on the shipped database.
+//  check    the check of an address on the shipped database, against
+//           thai-address-universal's splitAddress on the same generated
+//           addresses in the same run (node and tools/gen-data's packages;
+//           skipped, saying why, without them): median and 95th percentile
+//           of one check, the ratio of the medians; then the check of Thai
+//           text without a blank of growing length (the time per character
+//           stays flat) and of a text longer than any address (refused).
 #include "BenchCommon.h"
 
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
+#include "places/AddressChecker.h"
 #include "places/PlaceData.h"
 #include "places/PlaceQuery.h"
 #include "places/PlaceSnapshot.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -48,6 +62,9 @@ const Query kSession[] = {
     {"Bang Kapi", Table::English},  {"กรุงเทพ", Table::Thai},           {"Phuket", Table::English},
     {"84320", Table::Thai},         {"ฟาฮาม", Table::Thai},             {"Nakhon Si Thammarat", Table::English},
     {"Ko Samui", Table::English},   {"10250", Table::Thai},
+    // Several names at once, misspelt names, variants.
+    {"Suthep Chiang Mai", Table::English}, {"ลุมพินี ปทุมวัน", Table::Thai}, {"Nong Prue Bang Lamung", Table::English},
+    {"Chiang Mia", Table::English}, {"เชียงไหม่", Table::Thai},          {"Had Yai", Table::English},
 };
 
 QStringList keystrokes()
@@ -182,6 +199,69 @@ void typingSession(const char *name, engine::Database &db, const PlaceData &data
     std::fflush(stdout);
 }
 
+// The peer's split of the generated addresses, and the addresses; empty when node cannot be asked.
+QJsonObject peerSplit()
+{
+    const QString genData = QStringLiteral(VELMORA_SOURCE_DIR "/tools/gen-data");
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty() || !QFileInfo::exists(genData + QStringLiteral("/node_modules/thai-address-universal/package.json")))
+        return {};
+    QProcess peer;
+    peer.setWorkingDirectory(genData);
+    peer.start(node, {QStringLiteral("bench-split.mjs"), QStringLiteral("--addresses"), QStringLiteral("1000")});
+    if (!peer.waitForFinished(300000) || peer.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(peer.readAllStandardOutput()).object();
+}
+
+std::vector<double> numbers(const QJsonArray &list)
+{
+    std::vector<double> v;
+    for (const QJsonValue &x : list)
+        v.push_back(x.toDouble());
+    return v;
+}
+
+void checkFigure(const PlaceData &data)
+{
+    const QJsonObject peer = peerSplit();
+    if (peer.isEmpty()) {
+        std::printf("%-44s skipped: node or tools/gen-data's packages are not there (npm ci in tools/gen-data)\n",
+                    "places: check an address");
+    } else {
+        const QJsonArray addresses = peer.value(u"addresses").toArray();
+        for (const QJsonValue &a : addresses) // warm, as the peer was
+            g_sink = g_sink + AddressChecker::check(data, a.toString()).fits.size();
+        std::vector<double> ours, oursCpu;
+        for (const QJsonValue &a : addresses) {
+            const QString text = a.toString();
+            const bench::Times t = bench::timed([&] { g_sink = g_sink + AddressChecker::check(data, text).fits.size(); });
+            ours.push_back(t.wall);
+            oursCpu.push_back(t.cpu);
+        }
+        const std::vector<double> cold = numbers(peer.value(u"cold").toArray());
+        const std::vector<double> warm = numbers(peer.value(u"warm").toArray());
+        const double median = percentile(ours, 0.5), peerMedian = percentile(cold, 0.5);
+        std::printf("%-44s %lld addresses, median (p95) in ms:\n", "places: check an address",
+                    static_cast<long long>(addresses.size()));
+        std::printf("%-44s ours %7.3f (%7.3f) cpu %7.3f (%7.3f)   splitAddress %7.3f (%7.3f), again %7.3f   ratio %6.3f  %s 0.5 ms\n",
+                    "", median, percentile(ours, 0.95), percentile(oursCpu, 0.5), percentile(oursCpu, 0.95), peerMedian,
+                    percentile(cold, 0.95), percentile(warm, 0.5), bench::ratio(median, peerMedian),
+                    median <= 0.5 ? "within" : "OVER");
+    }
+    // One pass over the text: Thai letters without a blank, of growing length.
+    std::printf("%-44s", "places: check, Thai text without a blank");
+    for (const int length : {1000, 2000, 4000}) {
+        const QString text = QString::fromUtf8("ตำบลสุเทพ").repeated(length / 9 + 1).left(length);
+        const bench::Times t = bench::timed([&] { g_sink = g_sink + AddressChecker::check(data, text).fits.size(); });
+        std::printf("  %d chars %.2f ms (%.4f ms/char)", length, t.cpu, t.cpu / length);
+    }
+    const QString huge(40000, QChar(0x0E01));
+    const bench::Times t = bench::timed([&] { g_sink = g_sink + AddressChecker::check(data, huge).refused; });
+    std::printf("  40000 chars: refused in %.3f ms\n", t.wall);
+    std::fflush(stdout);
+}
+
 std::unique_ptr<engine::Database> open(const char *path)
 {
     return engine::Database::open(QString::fromLocal8Bit(path), QString::fromUtf8(engine::kDefaultPasswordUtf8));
@@ -193,14 +273,17 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_places <large database> [<shipped database> [build|typing|shipped]]\n");
+        std::fprintf(stderr, "usage: bench_places <large database> [<shipped database> [build|typing|shipped|check]]\n");
         return 2;
     }
     const QString only = argc > 3 ? QString::fromLatin1(argv[3]) : QString();
-    if (only == u"shipped") {
+    if (only == u"shipped" || only == u"check") {
         auto shipped = open(argv[2]);
         auto small = build(*shipped);
-        typingSession("places: typing, shipped database", *shipped, *small);
+        if (only == u"shipped")
+            typingSession("places: typing, shipped database", *shipped, *small);
+        else
+            checkFigure(*small);
         return 0;
     }
     auto db = open(argv[1]);
@@ -236,6 +319,7 @@ int main(int argc, char **argv)
         auto shipped = open(argv[2]);
         auto small = build(*shipped);
         typingSession("places: typing, shipped database", *shipped, *small);
+        checkFigure(*small);
     }
     return 0;
 }

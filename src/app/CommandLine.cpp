@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/PlaceCommand.h"
 
 #include "engine/ServerAddress.h"
 
@@ -140,7 +141,7 @@ QString CommandLine::helpText() const
 {
     QString text = m_options;
     text.replace(QStringLiteral("<executable_name>"), QStringLiteral("velmora"));
-    return text + QLatin1Char('\n') + whereTheDatabaseIs();
+    return text + QLatin1Char('\n') + PlaceCommand::helpText() + whereTheDatabaseIs();
 }
 
 int CommandLine::finish() const

@@ -7,6 +7,7 @@
 /// before the display) exists:
 ///   velmora [--database FILE] [--language en|th]
 ///   velmora --help | --version
+/// (velmora find ... and velmora check ... are PlaceCommand's.)
 /// The choices of a run hold for that run only: the database file is not saved
 /// over the setting "DataBaseZ", and the language does not rewrite the
 /// database's stored language (only the user's own switch does).

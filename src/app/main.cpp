@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Main.h"
+#include "app/PlaceCommand.h"
 #include "mainwindow/frmMain.h"
 #include "platform/DatabaseFile.h"
 #include "platform/FailureGuard.h"
@@ -18,6 +19,13 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    // "velmora find ..." and "velmora check ...": on the program's database, without a display.
+    if (PlaceCommand::isCommand(arguments)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+        QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+        return PlaceCommand::run(arguments);
+    }
     const CommandLine commandLine(arguments);
     if (commandLine.action() != CommandLine::Action::Run)
         return commandLine.finish();

@@ -1,11 +1,16 @@
 #include "places/AddressChecker.h"
 
-#include "places/AddressLine.h"
 #include "places/AddressParser.h"
+#include "places/AddressWriter.h"
 #include "places/PlaceData.h"
+#include "places/PlaceFolding.h"
+#include "places/Spelling.h"
 
-#include <QStringList>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <climits>
+#include <numeric>
 
 namespace places {
 
@@ -15,7 +20,7 @@ QList<Level> AddressCheck::wrong() const
     if (fits.isEmpty())
         return levels;
     for (int l = 0; l < kLevelCount; ++l)
-        if (!stated[size_t(l)].isEmpty() && (!fits.front().agrees[size_t(l)] || unknown[size_t(l)]))
+        if (!stated[size_t(l)].isEmpty() && (!fits.front().agrees[size_t(l)] || unknown[size_t(l)] || guessed[size_t(l)]))
             levels.append(Level(l));
     return levels;
 }
@@ -31,72 +36,93 @@ QList<Level> AddressCheck::missing() const
     return levels;
 }
 
+QString AddressCheck::word(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Agrees:
+        return QStringLiteral("agrees");
+    case Verdict::Corrected:
+        return QStringLiteral("corrected");
+    case Verdict::Choose:
+        return QStringLiteral("choose");
+    case Verdict::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
 namespace {
 
-constexpr std::array<int, kLevelCount> kWeight = {4, 2, 1, 3}; // sub-district, district, province, code
+// Four times the weights of the parts: a name read as a guess weighs two
+// less, one written after its administrative word one more (ตำบลหัวเสือ over
+// the surname ใจดี, which is also a sub-district of the district).
+constexpr std::array<int, kLevelCount> kWeight = {16, 8, 4, 12}; // sub-district, district, province, code
+constexpr int kGuessLess = 2;
+constexpr int kMarkedMore = 1;
 constexpr int kNameLevels = 3;
 
 using Parsed = AddressParser::Parsed;
+using Mention = AddressParser::Mention;
 
 struct Scored {
     quint32 place = 0;
     int score = 0;
-    std::array<int, kNameLevels> mention{-1, -1, -1}; // per name level: the mention that gives it
-    bool codeAgrees = false;
+    AddressReading reading;
 };
 
 class Scorer {
 public:
-    Scorer(const PlaceData &data, const Parsed &parsed) : m_data(data), m_parsed(parsed)
-    {
-        for (qsizetype m = 0; m < parsed.mentions.size(); ++m)
-            for (const quint32 name : parsed.mentions[m].names)
-                m_mentionsOf[name].append(int(m));
-    }
+    Scorer(const PlaceData &data, const Parsed &parsed, qint64 code) : m_data(data), m_parsed(parsed), m_code(code) {}
 
     Scored score(quint32 id) const
     {
         const PlaceData::Place &p = m_data.place(id);
-        Scored s;
-        s.place = id;
         std::array<QList<int>, kNameLevels> options;
-        for (int l = 0; l < kNameLevels; ++l) {
-            if (Level(l) == Level::SubDistrict && p.districtOnly)
-                continue;
-            const auto it = m_mentionsOf.constFind(p.name(Level(l)));
-            if (it == m_mentionsOf.constEnd())
-                continue;
-            for (const int m : it.value()) {
-                const auto &level = m_parsed.mentions[m].level;
-                if (!level || *level == Level(l))
-                    options[size_t(l)].append(m);
+        for (qsizetype m = 0; m < m_parsed.mentions.size(); ++m) {
+            const Mention &mention = m_parsed.mentions[m];
+            for (int l = 0; l < kNameLevels; ++l) {
+                if ((Level(l) == Level::SubDistrict && p.districtOnly) || (mention.level && *mention.level != Level(l)))
+                    continue;
+                const quint32 name = p.name(Level(l));
+                if (std::find(mention.names.begin(), mention.names.end(), name) != mention.names.end())
+                    options[size_t(l)].append(int(m));
             }
         }
-        s.codeAgrees = !m_parsed.code.isEmpty() && m_data.names().text(p.code) == m_parsed.code;
+        Scored s;
+        s.place = id;
         std::array<int, kNameLevels> chosen{-1, -1, -1};
-        assign(options, 0, chosen, s);
-        s.score += s.codeAgrees ? kWeight[size_t(Level::Code)] : 0;
+        int best = -1;
+        assign(options, 0, chosen, best, s.reading);
+        s.score = std::max(0, best);
+        s.reading.codeAgrees = m_code >= 0 && quint32(m_code) == p.code;
+        s.score += s.reading.codeAgrees ? kWeight[size_t(Level::Code)] : 0;
+        for (int l = 0; l < kNameLevels; ++l)
+            s.reading.agrees[size_t(l)] = s.reading.mention[size_t(l)] >= 0;
         return s;
     }
 
 private:
-    // The best choice of one mention per level, each mention used once.
-    static int value(const std::array<int, kNameLevels> &chosen)
+    int value(const std::array<int, kNameLevels> &chosen) const
     {
         int v = 0;
-        for (int l = 0; l < kNameLevels; ++l)
-            v += chosen[size_t(l)] >= 0 ? kWeight[size_t(l)] : 0;
+        for (int l = 0; l < kNameLevels; ++l) {
+            const int m = chosen[size_t(l)];
+            if (m >= 0)
+                v += kWeight[size_t(l)] - (m_parsed.mentions[m].guess ? kGuessLess : 0)
+                     + (m_parsed.mentions[m].plain ? 0 : kMarkedMore);
+        }
         return v;
     }
 
-    static void assign(const std::array<QList<int>, kNameLevels> &options, int level,
-                       std::array<int, kNameLevels> &chosen, Scored &best)
+    // The best choice of one mention per level, each mention used once.
+    void assign(const std::array<QList<int>, kNameLevels> &options, int level, std::array<int, kNameLevels> &chosen,
+                int &best, AddressReading &reading) const
     {
         if (level == kNameLevels) {
             const int v = value(chosen);
-            if (v > best.score) {
-                best.score = v;
-                best.mention = chosen;
+            if (v > best) {
+                best = v;
+                reading.mention = chosen;
             }
             return;
         }
@@ -104,108 +130,202 @@ private:
             if (std::find(chosen.begin(), chosen.begin() + level, m) != chosen.begin() + level)
                 continue;
             chosen[size_t(level)] = m;
-            assign(options, level + 1, chosen, best);
+            assign(options, level + 1, chosen, best, reading);
         }
         chosen[size_t(level)] = -1;
-        assign(options, level + 1, chosen, best);
+        assign(options, level + 1, chosen, best, reading);
     }
 
     const PlaceData &m_data;
     const Parsed &m_parsed;
-    QHash<quint32, QList<int>> m_mentionsOf;
+    qint64 m_code;
 };
 
-// The parts the address gives, as the best place reads it: the names that
-// agree with it, then names after an administrative word, then other known
-// names at a part they are known at.
-void readStated(const PlaceData &data, const Parsed &parsed, const Scored &best, AddressCheck &check,
-                QList<int> &used)
+// Every place that has a name the address gives, or its code.
+std::vector<quint32> candidatesOf(const PlaceData &data, const Parsed &parsed, qint64 code)
 {
-    for (int l = 0; l < kNameLevels; ++l) {
-        const int m = best.mention[size_t(l)];
-        if (m >= 0) {
-            check.stated[size_t(l)] = parsed.mentions[m].name;
-            used.append(m);
-        }
-    }
-    for (qsizetype m = 0; m < parsed.mentions.size(); ++m) {
-        const auto &mention = parsed.mentions[m];
-        if (used.contains(int(m)) || !mention.level)
-            continue;
-        used.append(int(m));
-        const size_t l = size_t(*mention.level);
-        if (check.stated[l].isEmpty()) {
-            check.stated[l] = mention.name;
-            check.unknown[l] = mention.names.empty();
-        }
-    }
-    std::vector<quint8> levelsOf(data.names().size());
-    for (const PlaceData::Place &p : data.places())
-        for (int l = 0; l < kNameLevels; ++l)
-            levelsOf[p.name(Level(l))] |= quint8(1 << l);
-    for (qsizetype m = 0; m < parsed.mentions.size(); ++m) {
-        const auto &mention = parsed.mentions[m];
-        if (used.contains(int(m)))
-            continue;
-        for (int l = 0; l < kNameLevels && !used.contains(int(m)); ++l) {
-            if (!check.stated[size_t(l)].isEmpty())
-                continue;
-            for (const quint32 name : mention.names) {
-                if (levelsOf[name] & (1 << l)) {
-                    check.stated[size_t(l)] = mention.name;
-                    used.append(int(m));
-                    break;
-                }
-            }
-        }
-    }
-    check.stated[size_t(Level::Code)] = parsed.code;
+    const PlaceLookup &lookup = data.lookup();
+    std::vector<quint32> ids;
+    auto add = [&](quint32 name) {
+        const auto [from, to] = lookup.placesOf(name);
+        ids.insert(ids.end(), from, to);
+    };
+    for (const Mention &m : parsed.mentions)
+        for (const quint32 name : m.names)
+            add(name);
+    if (code >= 0)
+        add(quint32(code));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    ids.erase(std::remove_if(ids.begin(), ids.end(), [&](quint32 id) { return data.place(id).rows == 0; }), ids.end());
+    return ids;
 }
 
-// The address without the parts that were read, as one line.
-QString restOf(const QString &address, const Parsed &parsed, const QList<int> &used, bool thai)
+std::vector<Scored> scoreAll(const PlaceData &data, const Parsed &parsed, qint64 code)
 {
-    QString text = address;
-    auto blank = [&text](int start, int end) {
-        for (int i = start; i < end && i < int(text.size()); ++i)
-            if (text[i] != u'\n')
-                text[i] = u' ';
-    };
-    for (const int m : used)
-        blank(parsed.mentions[m].start, parsed.mentions[m].end);
-    if (parsed.codeStart >= 0)
-        blank(parsed.codeStart, parsed.codeEnd);
-    QStringList pieces;
-    for (const QString &line : text.split(u'\n'))
-        for (const QString &piece : line.split(u','))
-            if (!piece.simplified().isEmpty())
-                pieces << piece.simplified();
-    return pieces.join(thai ? QStringLiteral(" ") : QStringLiteral(", "));
+    const Scorer scorer(data, parsed, code);
+    std::vector<Scored> scored;
+    for (const quint32 id : candidatesOf(data, parsed, code)) {
+        Scored s = scorer.score(id);
+        if (s.score > 0)
+            scored.push_back(std::move(s));
+    }
+    return scored;
+}
+
+// The names nearest a misspelt `mention` among `names` (each a small edit away), or none.
+std::vector<quint32> nearest(const PlaceData &data, const Mention &mention, const std::vector<quint32> &names)
+{
+    const PlaceLookup &lookup = data.lookup();
+    const QString typed = PlaceFolding::loose(PlaceFolding::key(mention.name));
+    const int limit = Spelling::allowed(typed.size());
+    std::vector<quint32> best;
+    int bestDistance = limit + 1;
+    const bool thai = PlaceFolding::isThai(mention.name);
+    for (const quint32 name : names) {
+        if (data.names().isThai(name) != thai)
+            continue;
+        const quint8 levels = lookup.levelsOf(name);
+        if (!(levels & 0x7) || (mention.level && !(levels & (1 << int(*mention.level)))))
+            continue;
+        const int d = Spelling::distance(typed, lookup.looseKey(name), std::min(limit, bestDistance));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best.clear();
+        }
+        if (d == bestDistance && d <= limit && std::find(best.begin(), best.end(), name) == best.end())
+            best.push_back(name);
+    }
+    return best;
+}
+
+// Reads the misspelt names as the nearest names: of the places the rest of
+// the address points to, else (for a name after an administrative word, or
+// when nothing else is known) of the whole directory.
+void guessUnread(const PlaceData &data, Parsed &parsed, const std::vector<Scored> &scored)
+{
+    std::vector<quint32> near;
+    for (const Scored &s : scored) {
+        const PlaceData::Place &p = data.place(s.place);
+        near.insert(near.end(), {p.sub, p.district, p.province});
+    }
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    std::vector<quint32> all;
+    const bool nothingKnown = scored.empty();
+    for (Mention &m : parsed.mentions) {
+        if (!m.guess || !m.names.empty())
+            continue;
+        m.names = nearest(data, m, near);
+        if (m.names.empty() && (m.level || nothingKnown || m.overrun > 0)) {
+            if (all.empty()) {
+                all.resize(data.names().size());
+                std::iota(all.begin(), all.end(), 0u);
+            }
+            m.names = nearest(data, m, all);
+        }
+        if (m.names.empty() && m.overrun > 0) {
+            // No name near the whole: the known name at its start stands.
+            m.nameEnd = m.end = m.overrun;
+            m.name = m.name.left(m.overrun - m.nameStart);
+            if (const std::vector<quint32> *names = data.lookup().named(PlaceFolding::key(m.name)))
+                m.names = *names;
+            m.guess = false;
+        }
+    }
+}
+
+// The mention that states each part, for the best place: the one it reads
+// there, else one written as that part, else the one nearest the place's
+// other parts that is known as that part.
+void readStated(const PlaceData &data, const Parsed &parsed, AddressReading &reading)
+{
+    QSet<int> used;
+    for (const int m : reading.mention)
+        if (m >= 0)
+            used.insert(m);
+    int from = INT_MAX, to = -1;
+    for (const int m : reading.mention)
+        if (m >= 0) {
+            from = std::min(from, parsed.mentions[m].start);
+            to = std::max(to, parsed.mentions[m].end);
+        }
+    const PlaceLookup &lookup = data.lookup();
+    for (int l = 0; l < kNameLevels; ++l) {
+        if (reading.mention[size_t(l)] >= 0)
+            continue;
+        int pick = -1;
+        int pickDistance = INT_MAX;
+        for (qsizetype m = 0; m < parsed.mentions.size(); ++m) {
+            const Mention &mention = parsed.mentions[m];
+            if (used.contains(int(m)))
+                continue;
+            bool known = mention.level == Level(l);
+            if (!mention.level && !mention.guess)
+                for (const quint32 name : mention.names)
+                    known = known || (lookup.levelsOf(name) & (1 << l));
+            if (!known)
+                continue;
+            const int distance = to < 0 ? 0 : std::max({0, from - mention.end, mention.start - to});
+            if (mention.level == Level(l))
+                pickDistance = -1, pick = int(m); // written as that part: it states it
+            else if (distance < pickDistance)
+                pickDistance = distance, pick = int(m);
+            if (pickDistance < 0)
+                break;
+        }
+        if (pick >= 0) {
+            reading.mention[size_t(l)] = pick;
+            reading.agrees[size_t(l)] = false;
+            used.insert(pick);
+        }
+    }
+}
+
+void fillStated(const Parsed &parsed, const AddressReading &reading, AddressCheck &check)
+{
+    for (int l = 0; l < kNameLevels; ++l) {
+        const int m = reading.mention[size_t(l)];
+        if (m < 0)
+            continue;
+        const Mention &mention = parsed.mentions[m];
+        check.stated[size_t(l)] = mention.name;
+        check.guessed[size_t(l)] = mention.guess && !mention.names.empty() && reading.agrees[size_t(l)];
+        check.unknown[size_t(l)] = mention.names.empty();
+    }
+    check.stated[size_t(Level::Code)] = parsed.code;
 }
 
 } // namespace
 
 AddressCheck AddressChecker::check(const PlaceData &data, const QString &address, int maxFits)
 {
-    const Parsed parsed = AddressParser::parse(data, address);
     AddressCheck check;
+    if (address.size() > kLongestAddress) {
+        check.refused = true;
+        return check;
+    }
+    Parsed parsed = AddressParser::parse(data, address);
     check.language = parsed.thai ? Table::Thai : Table::English;
-    if (parsed.mentions.isEmpty() && parsed.code.isEmpty()) {
-        check.rest = restOf(address, parsed, {}, parsed.thai);
+    const qint64 code = parsed.code.isEmpty() ? -1 : data.names().find(parsed.code);
+
+    std::vector<Scored> scored = scoreAll(data, parsed, code);
+    if (std::any_of(parsed.mentions.begin(), parsed.mentions.end(), [](const Mention &m) { return m.guess; })) {
+        guessUnread(data, parsed, scored);
+        scored = scoreAll(data, parsed, code);
+    }
+    if (scored.empty()) {
+        for (const Mention &m : parsed.mentions)
+            if (m.level && m.names.empty()) {
+                check.stated[size_t(*m.level)] = m.name;
+                check.unknown[size_t(*m.level)] = true;
+            }
+        check.stated[size_t(Level::Code)] = parsed.code;
         return check;
     }
 
-    const Scorer scorer(data, parsed);
-    std::vector<Scored> scored;
-    for (quint32 id = 0; id < data.places().size(); ++id) {
-        if (data.place(id).rows == 0)
-            continue;
-        const Scored s = scorer.score(id);
-        if (s.score > 0)
-            scored.push_back(s);
-    }
     const NameTable &names = data.names();
-    std::sort(scored.begin(), scored.end(), [&](const Scored &a, const Scored &b) {
+    std::stable_sort(scored.begin(), scored.end(), [&](const Scored &a, const Scored &b) {
         if (a.score != b.score)
             return a.score > b.score;
         const PlaceData::Place &pa = data.place(a.place);
@@ -219,23 +339,12 @@ AddressCheck AddressChecker::check(const PlaceData &data, const QString &address
         return ka < kb;
     });
 
-    QList<int> used;
-    if (!scored.empty())
-        readStated(data, parsed, scored.front(), check, used);
-    else
-        readStated(data, parsed, Scored{}, check, used);
-    check.rest = restOf(address, parsed, used, parsed.thai);
-    if (scored.empty()) {
-        check.verdict = AddressCheck::Verdict::NoPlace;
-        return check;
-    }
-
     // The best places, each once as shown in the address's language: all that
-    // score as the best, then those that score at least half as well.
+    // score as the best, then (for a correction) those that score at least half as well.
     const int best = scored.front().score;
     QList<quint32> shown;
-    QList<int> scores;
-    for (const Scored &s : scored) {
+    int tied = 0;
+    for (Scored &s : scored) {
         if (check.fits.size() >= maxFits || 2 * s.score < best)
             break;
         AddressCheck::Fit fit;
@@ -243,30 +352,31 @@ AddressCheck AddressChecker::check(const PlaceData &data, const QString &address
         if (shown.contains(fit.place.place))
             continue;
         shown.append(fit.place.place);
+        fit.otherPlace = PlaceQuery::describe(data, s.place, otherTable(check.language));
+        readStated(data, parsed, s.reading);
+        if (check.fits.isEmpty())
+            fillStated(parsed, s.reading, check);
         for (int l = 0; l < kNameLevels; ++l)
-            fit.agrees[size_t(l)] = s.mention[size_t(l)] >= 0;
-        fit.agrees[size_t(Level::Code)] = s.codeAgrees;
-        const QString line = AddressLine::format(fit.place);
-        fit.line = check.rest.isEmpty() ? line : check.rest + (parsed.thai ? QStringLiteral(" ") : QStringLiteral(", ")) + line;
+            fit.agrees[size_t(l)] = s.reading.agrees[size_t(l)] && !parsed.mentions[s.reading.mention[size_t(l)]].guess;
+        fit.agrees[size_t(Level::Code)] = s.reading.codeAgrees;
+        std::array<PlaceHit, kTableCount> both;
+        both[size_t(check.language)] = fit.place;
+        both[size_t(otherTable(check.language))] = fit.otherPlace;
+        tied += s.score == best ? 1 : 0;
+        fit.address[size_t(check.language)] = AddressWriter::corrected(address, parsed, s.reading, both, check.language);
+        fit.address[size_t(otherTable(check.language))] = AddressWriter::withLine(address, parsed, s.reading, fit.otherPlace);
         check.fits.append(fit);
-        scores.append(s.score);
     }
 
-    if (!check.wrong().isEmpty())
-        check.verdict = AddressCheck::Verdict::Mismatch;
-    else if (!check.missing().isEmpty())
-        check.verdict = AddressCheck::Verdict::Incomplete;
-    else
+    if (tied > 1) {
+        check.verdict = AddressCheck::Verdict::Choose;
+        check.fits = check.fits.mid(0, tied);
+    } else if (check.wrong().isEmpty() && check.missing().isEmpty()) {
         check.verdict = AddressCheck::Verdict::Agrees;
-    // Parts that belong together need no second best: only the places that
-    // fit as well as the best one stay.
-    if (check.verdict != AddressCheck::Verdict::Mismatch) {
-        const int bestScore = scored.front().score;
-        QList<AddressCheck::Fit> kept;
-        for (qsizetype i = 0; i < check.fits.size(); ++i)
-            if (scores[i] == bestScore)
-                kept.append(check.fits[i]);
-        check.fits = kept;
+        check.fits = check.fits.mid(0, 1);
+        check.fits.front().address[size_t(check.language)] = address.trimmed();
+    } else {
+        check.verdict = AddressCheck::Verdict::Corrected;
     }
     return check;
 }

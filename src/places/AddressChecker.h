@@ -14,48 +14,66 @@ class PlaceData;
 /// What the check of an address found.
 struct AddressCheck {
     enum class Verdict {
-        Empty,      ///< no sub-district, district, province or code in it
-        NoPlace,    ///< nothing in it fits a place of the directory
-        Agrees,     ///< all four parts given, and they belong together
-        Incomplete, ///< what is given belongs together, but parts are missing
-        Mismatch,   ///< parts that do not belong together, or an unknown name
+        Agrees,    ///< names one place, every part given, all as written
+        Corrected, ///< names one place best, but a part is wrong, misspelt or missing
+        Choose,    ///< several places fit as well: the user chooses among `fits`
+        Unknown,   ///< nothing in it names a place of the directory (or it was refused)
     };
 
     /// One place that fits, best first.
     struct Fit {
-        PlaceHit place;                     ///< shown in the address's language where the tables allow
-        std::array<bool, kLevelCount> agrees{}; ///< per Level: the address gives this part of it
-        QString line;                       ///< the address corrected to this place
+        PlaceHit place;                         ///< in the address's language where the tables allow
+        PlaceHit otherPlace;                    ///< the same place in the other language
+        std::array<bool, kLevelCount> agrees{}; ///< per Level: the address gives this part of it as written
+        /// Per Table: the address as it should be written for this place. In
+        /// the address's own language the user's text with only the place's
+        /// parts put right (lines, house, street, phone kept where they
+        /// are); in the other the user's other text with the place's address
+        /// line (AddressLine) where the place stood.
+        std::array<QString, kTableCount> address;
+
+        const QString &addressIn(Table table) const { return address[size_t(table)]; }
     };
 
-    Verdict verdict = Verdict::Empty;
-    Table language = Table::Thai; ///< the language the address is written in
+    Verdict verdict = Verdict::Unknown;
+    bool refused = false;           ///< longer than any address (AddressChecker::kLongestAddress): not read
+    Table language = Table::Thai;   ///< the language the address is written in
     /// Per Level: the part as the address gives it; empty when it does not.
     std::array<QString, kLevelCount> stated;
-    /// Per Level: given after its administrative word, but no such name is known.
+    /// Per Level: given, but neither a known name nor near one.
     std::array<bool, kLevelCount> unknown{};
+    /// Per Level: given misspelt, and read as the nearest known name.
+    std::array<bool, kLevelCount> guessed{};
     QList<Fit> fits;
-    /// The rest of the address (house number, road, village ...), one line.
-    QString rest;
 
-    /// Parts given that the best place does not have.
+    /// Parts given that the best place does not have as written.
     QList<Level> wrong() const;
     /// Parts the address does not give (a place known only by its district has no sub-district).
     QList<Level> missing() const;
+
+    /// "agrees", "corrected", "choose" or "unknown": the word the command line and other programs read.
+    static QString word(Verdict verdict);
 };
 
 /// Checks whether the sub-district, district, province and postal code of a
 /// pasted address belong together (see AddressParser for how they are found).
 ///
-/// Every place of both tables is scored by the parts of the address it has,
-/// each name of the address standing for one part: sub-district 4, postal
-/// code 3, district 2, province 1, so the place of the named sub-district
-/// wins over the places of a wrong code, and a wrong province weighs least.
-/// The best places are listed with the corrected line: the rest of the
-/// address followed by the place's address line (AddressLine), in the
-/// language of the address.
+/// Every place that has a name the address gives is scored by the parts it
+/// has, each name of the address standing for one part: sub-district 4,
+/// postal code 3, district 2, province 1 (a little less for a name read as a
+/// guess, a little more for one after its administrative word), so the
+/// place of the named sub-district wins over the places of a
+/// wrong code, and a wrong province weighs least. A misspelt name is read as
+/// the nearest names of the places the rest of the address points to (or of
+/// all names of its part), a small edit away (Spelling).
+///
+/// Thread-safe: any number of checks may run at once on one PlaceData that
+/// nobody changes meanwhile. The time grows with the length of the text;
+/// a text longer than kLongestAddress is refused unread.
 class AddressChecker {
 public:
+    static constexpr int kLongestAddress = 4000;
+
     static AddressCheck check(const PlaceData &data, const QString &address, int maxFits = 5);
 };
 

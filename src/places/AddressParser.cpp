@@ -12,33 +12,51 @@ namespace {
 
 constexpr int kLongestRun = 6;    // words in the longest Latin name looked up
 constexpr int kShortestThai = 3;  // folded letters of the shortest Thai name looked up without its word
+constexpr int kLongestUnread = 4; // words of a Latin name that is not known
 
 bool isSeparator(QChar c)
 {
     return c == u',' || c == u'\n' || c == u'\r' || c == u';' || c == u'(' || c == u')';
 }
 
-// Words that introduce (Thai) or end (English) the road, lane, village or
-// building of an address: the name they go with is not a place.
+bool isLatinLetter(QChar c)
+{
+    return c.unicode() < 0x80 ? c.isLetter() : (c.isLetter() && !PlaceFolding::isThaiChar(c));
+}
+
+// Words that introduce the road, lane, village, building or telephone of a
+// Thai address: the name they go with is not a place.
 const QStringList &thaiStreetWords()
 {
     static const QStringList words = {
-        QStringLiteral("ถนน"),  QStringLiteral("ถ."),     QStringLiteral("ซอย"),    QStringLiteral("ซ."),
-        QStringLiteral("หมู่บ้าน"), QStringLiteral("หมู่ที่"), QStringLiteral("หมู่"), QStringLiteral("ม."),
-        QStringLiteral("บ้านเลขที่"), QStringLiteral("เลขที่"), QStringLiteral("อาคาร"), QStringLiteral("ชั้น"),
-        QStringLiteral("ตรอก"), QStringLiteral("แยก"),    QStringLiteral("คอนโด"),  QStringLiteral("ห้อง"),
+        QStringLiteral("หมู่บ้าน"), QStringLiteral("บ้านเลขที่"), QStringLiteral("หมู่ที่"), QStringLiteral("โทรศัพท์"),
+        QStringLiteral("เลขที่"),  QStringLiteral("อาคาร"),     QStringLiteral("คอนโด"),  QStringLiteral("ถนน"),
+        QStringLiteral("ซอย"),    QStringLiteral("หมู่"),      QStringLiteral("ตรอก"),   QStringLiteral("ชั้น"),
+        QStringLiteral("ห้อง"),    QStringLiteral("แยก"),      QStringLiteral("โทร."),   QStringLiteral("โทร"),
+        QStringLiteral("ถ."),     QStringLiteral("ซ."),       QStringLiteral("ม."),
     };
     return words;
 }
 
-const QStringList &latinStreetWords()
+// English words before the number or name of a village, lane, room ...
+const QStringList &latinWordsBefore()
 {
     static const QStringList words = {
-        QStringLiteral("road"), QStringLiteral("rd"),    QStringLiteral("soi"),      QStringLiteral("street"),
-        QStringLiteral("st"),   QStringLiteral("moo"),   QStringLiteral("mu"),       QStringLiteral("village"),
-        QStringLiteral("lane"), QStringLiteral("alley"), QStringLiteral("building"), QStringLiteral("floor"),
-        QStringLiteral("room"), QStringLiteral("trok"),  QStringLiteral("yaek"),     QStringLiteral("condo"),
-        QStringLiteral("house"), QStringLiteral("no"),   QStringLiteral("tower"),    QStringLiteral("mansion"),
+        QStringLiteral("moo"),  QStringLiteral("mu"),    QStringLiteral("soi"),   QStringLiteral("no"),
+        QStringLiteral("room"), QStringLiteral("floor"), QStringLiteral("house"), QStringLiteral("unit"),
+        QStringLiteral("tel"),  QStringLiteral("phone"), QStringLiteral("mobile"), QStringLiteral("fax"),
+    };
+    return words;
+}
+
+// English words after the name of a road, village or building.
+const QStringList &latinWordsAfter()
+{
+    static const QStringList words = {
+        QStringLiteral("road"),     QStringLiteral("rd"),    QStringLiteral("street"),  QStringLiteral("st"),
+        QStringLiteral("lane"),     QStringLiteral("alley"), QStringLiteral("village"), QStringLiteral("building"),
+        QStringLiteral("tower"),    QStringLiteral("mansion"), QStringLiteral("condo"), QStringLiteral("condominium"),
+        QStringLiteral("plaza"),    QStringLiteral("complex"), QStringLiteral("avenue"), QStringLiteral("ave"),
     };
     return words;
 }
@@ -49,46 +67,85 @@ struct Range {
 
 class Parser {
 public:
-    Parser(const PlaceData &data, const QString &text) : m_data(data), m_text(text)
+    Parser(const PlaceData &data, const QString &text)
+        : m_lookup(data.lookup()), m_text(text), m_view(text), m_folded(PlaceFolding::fold(text))
     {
-        const NameTable &names = data.names();
-        for (quint32 id = 0; id < names.size(); ++id) {
-            const QString &key = names.keys(id).front().folded;
-            if (!key.isEmpty() && !PlaceFolding::isDigits(key))
-                m_byKey[key].push_back(id);
-        }
-        for (const PlaceData::AliasEntry &alias : data.aliases())
-            for (const quint32 target : alias.targets)
-                m_byKey[alias.folded].push_back(target);
+        m_foldedAt.assign(size_t(text.size()) + 1, int(m_folded.origin.size()));
+        for (int f = int(m_folded.origin.size()) - 1; f >= 0; --f)
+            m_foldedAt[size_t(m_folded.origin[size_t(f)])] = f;
+        for (int s = int(text.size()) - 1; s >= 0; --s)
+            m_foldedAt[size_t(s)] = std::min(m_foldedAt[size_t(s)], m_foldedAt[size_t(s) + 1]);
+        m_data = &data;
     }
 
     AddressParser::Parsed run()
     {
         findCode();
         int start = 0;
-        for (int i = 0; i <= int(m_text.size()); ++i) {
-            if (i == int(m_text.size()) || isSeparator(m_text[i])) {
+        const int size = int(m_text.size());
+        for (int i = 0; i <= size; ++i) {
+            if (i == size || isSeparator(m_view[i])) {
+                m_out.style.commas = m_out.style.commas || (i < size && m_view[i] == u',');
                 piece({start, i});
                 start = i + 1;
             }
         }
-        m_out.thai = isThaiAddress();
+        int thai = 0, latin = 0;
+        for (const QChar c : m_text) {
+            if (PlaceFolding::isThaiChar(c)) {
+                ++thai;
+                m_out.style.thaiDigits = m_out.style.thaiDigits || (c.unicode() >= 0x0E50 && c.unicode() <= 0x0E59);
+            } else if (c.isLetter()) {
+                ++latin;
+            }
+        }
+        m_out.thai = thai >= latin && thai > 0;
+        readSlots();
         return m_out;
     }
 
-private:
-    bool isThaiAddress() const
+    // "Prakop, Nakhon Luang, Phra Nakhon Si Ayutthaya": three names of places
+    // are the sub-district, the district and the province, in that order or
+    // the other way round, even where one of them is also the name of
+    // another part ("Nakhon Luang" is a district and one of its sub-districts).
+    void readSlots()
     {
-        int thai = 0, latin = 0;
-        for (const QChar c : m_text) {
-            if (PlaceFolding::isThaiChar(c))
-                ++thai;
-            else if (c.isLetter())
-                ++latin;
+        // The three names next to the code (before it, or after it when it
+        // comes first), else the only three names that are not unknown words
+        // (which may be a person's name).
+        QList<AddressParser::Mention *> before, after, known;
+        for (AddressParser::Mention &m : m_out.mentions) {
+            if (m_out.codeStart >= 0 && m.end <= m_out.codeStart)
+                before.append(&m);
+            else if (m_out.codeStart >= 0 && m.start >= m_out.codeEnd)
+                after.append(&m);
+            if (!(m.plain && m.guess && m.names.empty()))
+                known.append(&m);
         }
-        return thai >= latin && thai > 0;
+        QList<AddressParser::Mention *> names = known;
+        if (before.size() >= 3)
+            names = before.mid(before.size() - 3);
+        else if (before.isEmpty() && after.size() >= 3)
+            names = after.mid(0, 3);
+        if (names.size() != 3)
+            return;
+        auto knownAs = [this](const AddressParser::Mention &m, Level level) {
+            if (m.level)
+                return *m.level == level;
+            if (m.guess && m.names.empty())
+                return true; // unread: it may be any part
+            return std::any_of(m.names.begin(), m.names.end(),
+                               [&](quint32 n) { return m_lookup.levelsOf(n) & (1 << int(level)); });
+        };
+        const bool descending = knownAs(*names.front(), Level::Province) && !knownAs(*names.back(), Level::Province);
+        for (int k = 0; k < 3; ++k)
+            if (!knownAs(*names[k], Level(descending ? 2 - k : k)))
+                return;
+        for (int k = 0; k < 3; ++k)
+            names[k]->level = Level(descending ? 2 - k : k);
     }
 
+private:
     void findCode()
     {
         QString digits = m_text;
@@ -96,10 +153,12 @@ private:
             if (c.unicode() >= 0x0E50 && c.unicode() <= 0x0E59)
                 c = QChar(u'0' + (c.unicode() - 0x0E50));
         static const QRegularExpression five(QStringLiteral("(?<![0-9])[0-9]{5}(?![0-9])"));
+        bool known = false;
         for (auto it = five.globalMatch(digits); it.hasNext();) {
             const auto m = it.next();
-            const bool known = m_data.names().find(m.captured()) >= 0;
-            if (known || m_out.code.isEmpty() || m_data.names().find(m_out.code) < 0) {
+            const bool isKnown = m_data->names().find(m.captured()) >= 0;
+            if (isKnown || !known) {
+                known = isKnown;
                 m_out.code = m.captured();
                 m_out.codeStart = int(m.capturedStart());
                 m_out.codeEnd = int(m.capturedEnd());
@@ -107,232 +166,385 @@ private:
         }
     }
 
-    std::vector<quint32> lookup(QStringView name, std::optional<Level> level) const
+    bool isCodeAt(int i) const { return i >= m_out.codeStart && i < m_out.codeEnd; }
+
+    // The end in the text of folded characters up to `f`, without blanks or
+    // punctuation after them.
+    int sourceEnd(int f, int limit) const
     {
-        const QString key = PlaceFolding::key(AdministrativeWords::strip(name.toString()));
-        std::vector<quint32> ids = m_byKey.value(key);
-        // "อ.เมือง" / "Amphoe Mueang": the district of the province's town.
-        static const QString mueangThai = PlaceFolding::key(u"เมือง");
-        static const QString mueangLatin = PlaceFolding::key(u"Mueang");
-        if (level == Level::District && (key == mueangThai || key == mueangLatin)) {
-            const NameTable &names = m_data.names();
-            for (quint32 id = 0; id < names.size(); ++id)
-                if (names.keys(id).front().folded.startsWith(key) && names.keys(id).front().folded != key)
-                    ids.push_back(id);
-        }
-        return ids;
+        int end = f < int(m_folded.origin.size()) ? m_folded.origin[size_t(f)] : int(m_text.size());
+        end = std::min(end, limit);
+        while (end > 0 && !m_view[end - 1].isLetterOrNumber() && !m_view[end - 1].isMark())
+            --end;
+        return end;
     }
 
-    void mention(int start, int end, int nameStart, int nameEnd, std::optional<Level> level)
+    // The longest known Thai name at `i` of at least `shortest` letters, inside [i, limit): its end, or -1.
+    int thaiNameEnd(int i, int limit, int shortest) const
     {
-        const QStringView name = QStringView(m_text).mid(nameStart, nameEnd - nameStart).trimmed();
-        if (name.isEmpty())
-            return;
-        AddressParser::Mention m;
-        m.start = start;
-        m.end = end;
-        m.name = name.toString();
-        m.level = level;
-        m.names = lookup(name, level);
-        m_out.mentions.append(std::move(m));
+        const int f = m_foldedAt[size_t(i)];
+        const int fLimit = m_foldedAt[size_t(limit)];
+        const int n = m_lookup.longestThaiAt(QStringView(m_folded.text).first(fLimit), f, shortest);
+        return n > 0 ? sourceEnd(f + n, limit) : -1;
     }
 
-    bool isCode(int i) const { return i >= m_out.codeStart && i < m_out.codeEnd; }
-
-    // Where a name that starts at `i` ends, inside `piece`.
-    int nameEnd(int i, Range piece, bool thai) const
+    const AdministrativeWords::Word *adminAt(int i, int limit, bool joined, qsizetype *n) const
     {
-        for (int j = i; j < piece.end; ++j) {
-            const QChar c = m_text[j];
-            if (c.isDigit() || (thai && c.isSpace()) || (j > i && AdministrativeWords::at(m_text, j)))
-                return j;
-        }
-        return piece.end;
+        return joined ? AdministrativeWords::at(m_view.mid(i, limit - i), 0, n) : AdministrativeWords::at(m_view.first(limit), i, n);
     }
 
-    static qsizetype thaiStreetWordAt(QStringView text, int i)
+    qsizetype thaiStreetWordAt(int i, int limit, bool joined) const
     {
-        if (i > 0 && PlaceFolding::isThaiChar(text[i - 1]))
+        if (!joined && i > 0 && PlaceFolding::isThaiChar(m_view[i - 1]) && m_view[i - 1].isLetter())
             return 0;
         for (const QString &w : thaiStreetWords())
-            if (text.mid(i).startsWith(w))
+            if (m_view.mid(i, limit - i).startsWith(w))
                 return w.size();
         return 0;
     }
 
-    static bool hasLatinStreetWord(QStringView piece)
+    // A Latin word at `i` (letters, and a hyphen or apostrophe inside): its end.
+    int latinWordEnd(int i, int limit) const
     {
-        static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
-        for (auto it = word.globalMatch(piece); it.hasNext();)
-            if (latinStreetWords().contains(it.next().captured().toLower()))
-                return true;
-        return false;
+        int j = i;
+        while (j < limit && (isLatinLetter(m_view[j])
+                             || ((m_view[j] == u'-' || m_view[j] == u'\'') && j + 1 < limit && isLatinLetter(m_view[j + 1]))))
+            ++j;
+        return j;
     }
 
-    // Where the known name at the start of [start, end) ends: all of it when
-    // it is known or no start of it is; else its longest known start (a name
-    // run into the next part, as in "เมืองเชียงใหม่จังหวัดเชียงใหม่").
-    int knownEnd(int start, int end, bool thai, std::optional<Level> level) const
+    bool isLatinWordIn(int i, int end, const QStringList &list) const
     {
-        const QStringView name = QStringView(m_text).mid(start, end - start);
-        if (!lookup(name, level).empty())
+        return list.contains(m_view.mid(i, end - i).toString().toLower());
+    }
+
+    // Where text that cannot start a name ends: blanks, separators, digits,
+    // the start of an administrative or street word, or of a known name.
+    bool boundaryAt(int i, int limit) const
+    {
+        if (i >= limit || m_view[i].isSpace() || isSeparator(m_view[i]) || m_view[i].isDigit() || isCodeAt(i))
+            return true;
+        qsizetype n = 0;
+        if (adminAt(i, limit, true, &n) || thaiStreetWordAt(i, limit, true))
+            return true;
+        return PlaceFolding::isThaiChar(m_view[i]) && thaiNameEnd(i, limit, kShortestThai) > i;
+    }
+
+    int nextBoundary(int i, int limit) const
+    {
+        while (i < limit && !boundaryAt(i, limit))
+            ++i;
+        return i;
+    }
+
+    AddressParser::Mention &mention(Range whole, Range name, std::optional<Level> level, bool plain)
+    {
+        AddressParser::Mention m;
+        m.start = whole.start;
+        m.end = whole.end;
+        m.nameStart = name.start;
+        m.nameEnd = name.end;
+        m.name = m_view.mid(name.start, name.end - name.start).toString();
+        m.level = level;
+        m.plain = plain;
+        const QString key = PlaceFolding::key(m.name);
+        if (const std::vector<quint32> *names = m_lookup.named(key))
+            m.names = *names;
+        // "อ.เมือง", "Muang": the seat district of whatever province the
+        // address names (or a sub-district of that name, when not marked as a district).
+        if ((!level || level == Level::District) && PlaceLookup::isMueang(key)) {
+            m.seat = true;
+            const std::vector<quint32> &seats = m_lookup.mueangDistricts();
+            m.names.insert(m.names.end(), seats.begin(), seats.end());
+        }
+        m_out.mentions.append(std::move(m));
+        return m_out.mentions.back();
+    }
+
+    // The Latin words from `i` on, up to a digit, an administrative word, or `limit`.
+    QList<Range> latinWords(int i, int limit, int most) const
+    {
+        QList<Range> words;
+        while (i < limit && words.size() < most) {
+            while (i < limit && m_view[i].isSpace())
+                ++i;
+            if (i >= limit || !isLatinLetter(m_view[i]) || isCodeAt(i))
+                break;
+            qsizetype n = 0;
+            const int end = latinWordEnd(i, limit);
+            if (!words.isEmpty() && adminAt(i, limit, false, &n))
+                break;
+            words.append({i, end});
+            i = end;
+        }
+        return words;
+    }
+
+    bool isStreetWord(Range word) const
+    {
+        return isLatinWordIn(word.start, word.end, latinWordsBefore()) || isLatinWordIn(word.start, word.end, latinWordsAfter());
+    }
+
+    // How many of `words` (from `from`) make a name that is not known:
+    // up to a street word, the start of a known name, or kLongestUnread words.
+    int unreadRun(const QList<Range> &words, qsizetype from = 0) const
+    {
+        qsizetype n = from + 1;
+        while (n < words.size() && n - from < kLongestUnread && !isStreetWord(words[n]) && knownRun(words, n) == 0)
+            ++n;
+        return int(n - from);
+    }
+
+    // The longest run of `words` from their start that is a known name: how many words.
+    int knownRun(const QList<Range> &words, qsizetype from = 0) const
+    {
+        for (qsizetype n = std::min<qsizetype>(kLongestRun, words.size() - from); n > 0; --n) {
+            const QString key = PlaceFolding::key(m_view.mid(words[from].start, words[from + n - 1].end - words[from].start));
+            if (m_lookup.named(key))
+                return int(n);
+        }
+        return 0;
+    }
+
+    // The name after an administrative word that ends at `j`.
+    int nameAfter(Range admin, int j, int limit, Level level)
+    {
+        while (j < limit && m_view[j].isSpace())
+            ++j;
+        if (j >= limit || isCodeAt(j) || m_view[j].isDigit())
+            return j;
+        if (PlaceFolding::isThaiChar(m_view[j])) {
+            const int end = thaiNameEnd(j, limit, 1);
+            if (end > j && boundaryAt(end, limit)) {
+                mention({admin.start, end}, {j, end}, level, false);
+                return end;
+            }
+            // Not a known name, or one that runs on into more letters: kept
+            // whole, to be guessed at; a known start stands if no guess fits.
+            const int whole = nextBoundary(end > j ? end : j + 1, limit);
+            AddressParser::Mention &m = mention({admin.start, whole}, {j, whole}, level, false);
+            if (m.names.empty()) {
+                m.guess = true;
+                m.overrun = end > j ? end : 0;
+            }
+            return whole;
+        }
+        const QList<Range> words = latinWords(j, limit, kLongestRun);
+        if (words.isEmpty())
+            return j + 1;
+        const int run = knownRun(words);
+        if (run > 0) {
+            const int end = words[run - 1].end;
+            mention({admin.start, end}, {j, end}, level, false);
             return end;
+        }
+        const int n = unreadRun(words);
+        AddressParser::Mention &m = mention({admin.start, words[n - 1].end}, {j, words[n - 1].end}, level, false);
+        m.guess = m.names.empty();
+        return words[n - 1].end;
+    }
+
+    // "Huay Kaew Road": the words before an English road word, back to a
+    // number, an administrative word or the piece's start, three at most.
+    QList<Range> latinStreets(Range piece) const
+    {
+        constexpr int kStreetWords = 3;
+        QList<Range> streets;
+        QList<int> words; // starts of the words a street name may take
+        for (int i = piece.start; i < piece.end;) {
+            if (m_view[i].isDigit() || isCodeAt(i)) {
+                while (i < piece.end && !m_view[i].isSpace())
+                    ++i;
+                words.clear();
+                continue;
+            }
+            if (!isLatinLetter(m_view[i])) {
+                ++i;
+                continue;
+            }
+            const int end = latinWordEnd(i, piece.end);
+            qsizetype n = 0;
+            if (AdministrativeWords::at(m_view.first(piece.end), i, &n)) {
+                words.clear();
+                i += int(n);
+                continue;
+            }
+            if (isLatinWordIn(i, end, latinWordsAfter())) {
+                const int from = words.isEmpty() ? i : words[std::max<qsizetype>(0, words.size() - kStreetWords)];
+                streets.append({from, end});
+                words.clear();
+            } else {
+                words.append(i);
+            }
+            i = end;
+        }
+        return streets;
+    }
+
+    // After a word that introduces a number or a name that is not a place:
+    // the number, or the words up to and with the next number (Soi Sukhumvit 21).
+    int skipArgument(int i, int limit, bool thai)
+    {
+        while (i < limit && m_view[i].isSpace())
+            ++i;
+        if (i < limit && m_view[i].isDigit() && !isCodeAt(i)) {
+            while (i < limit && !m_view[i].isSpace() && !isCodeAt(i))
+                ++i;
+            return i;
+        }
         if (thai) {
-            const PlaceFolding::Folded folded = PlaceFolding::fold(name);
-            for (int len = int(folded.text.size()) - 1; len >= 2; --len) {
-                if (m_byKey.contains(folded.text.left(len)))
-                    return start + folded.origin[size_t(len)];
+            const int end = nextBoundaryAfterName(i, limit);
+            int j = end;
+            while (j < limit && m_view[j].isSpace())
+                ++j;
+            if (j < limit && m_view[j].isDigit() && !isCodeAt(j)) {
+                while (j < limit && !m_view[j].isSpace() && !isCodeAt(j))
+                    ++j;
+                return j;
             }
             return end;
         }
-        for (int j = end - 1; j > start; --j) {
-            if (name[j - start].isSpace() && !name[j - start - 1].isSpace() && !lookup(name.left(j - start), level).empty())
-                return j;
+        const QList<Range> words = latinWords(i, limit, 4);
+        if (words.isEmpty())
+            return i;
+        int j = words.back().end;
+        while (j < limit && m_view[j].isSpace())
+            ++j;
+        if (j < limit && m_view[j].isDigit() && !isCodeAt(j)) {
+            while (j < limit && !m_view[j].isSpace() && !isCodeAt(j))
+                ++j;
+            return j;
         }
-        return end;
+        return words.front().end;
     }
 
-    // Where the name that ends at `end` starts, after `start`: its longest
-    // run of words that is a known name, else all of it after the last digit.
-    int knownStart(int start, int end, std::optional<Level> level) const
+    // The end of a Thai road or lane name: a blank, separator, digit, or administrative word.
+    int nextBoundaryAfterName(int i, int limit) const
     {
-        const QStringView text(m_text);
-        int fallback = start;
-        for (int j = start; j < end; ++j) {
-            if (text[j].isDigit())
-                fallback = j + 1;
-        }
-        for (int j = start; j < end; ++j) {
-            const bool wordStart = !text[j].isSpace() && (j == start || text[j - 1].isSpace());
-            if (wordStart && !lookup(text.mid(j, end - j), level).empty())
-                return j;
-        }
-        return fallback;
+        qsizetype n = 0;
+        while (i < limit && !m_view[i].isSpace() && !m_view[i].isDigit() && !adminAt(i, limit, true, &n))
+            ++i;
+        return i;
     }
 
     void piece(Range piece)
     {
-        const QStringView text(m_text);
-        const bool street = hasLatinStreetWord(text.mid(piece.start, piece.end - piece.start));
-        int plain = piece.start; // start of text not yet taken by a marked name
-        bool joined = false;     // a Thai word may start here although a Thai letter is before it
+        const QList<Range> streets = latinStreets(piece);
+        qsizetype street = 0;
+        bool joined = false; // right after a name: a Thai word may start although a Thai letter is before it
         for (int i = piece.start; i < piece.end;) {
+            const QChar c = m_view[i];
+            if (c.isSpace()) {
+                ++i;
+                joined = false;
+                continue;
+            }
+            if (isCodeAt(i)) {
+                i = m_out.codeEnd;
+                joined = false;
+                continue;
+            }
+            while (street < streets.size() && streets[street].end <= i)
+                ++street;
+            if (street < streets.size() && streets[street].start <= i) {
+                i = streets[street].end;
+                continue;
+            }
             qsizetype n = 0;
-            const AdministrativeWords::Word *word =
-                joined ? AdministrativeWords::at(text.mid(i, piece.end - i), 0, &n) : AdministrativeWords::at(text, i, &n);
+            if (const AdministrativeWords::Word *word = adminAt(i, piece.end, joined, &n)) {
+                noteStyle(*word, i, int(n));
+                if (word->afterName) {
+                    if (!m_out.mentions.isEmpty() && !m_out.mentions.back().level
+                        && m_view.mid(m_out.mentions.back().end, i - m_out.mentions.back().end).trimmed().isEmpty()) {
+                        m_out.mentions.back().level = word->level;
+                        m_out.mentions.back().end = i + int(n);
+                    }
+                    i += int(n);
+                } else {
+                    i = nameAfter({i, i + int(n)}, i + int(n), piece.end, word->level);
+                }
+                joined = true;
+                continue;
+            }
             joined = false;
-            if (!word) {
-                if (const qsizetype s = thaiStreetWordAt(text, i)) {
-                    lookUpPlain({plain, i}, street);
-                    int j = i + int(s);
-                    while (j < piece.end && text[j].isSpace())
-                        ++j;
-                    i = plain = nameEnd(j, piece, true);
-                    if (i == j)
-                        ++i;
+            if (PlaceFolding::isThaiChar(c)) {
+                if (const qsizetype s = thaiStreetWordAt(i, piece.end, joined)) {
+                    i = skipArgument(i + int(s), piece.end, true);
                     continue;
                 }
+                i = plainThai(i, piece.end, joined);
+                continue;
+            }
+            if (isLatinLetter(c)) {
+                i = plainLatin(i, piece.end);
+                continue;
+            }
+            // Digits, house numbers and punctuation: not a place.
+            ++i;
+            while (i < piece.end && !m_view[i].isSpace() && !isCodeAt(i) && !PlaceFolding::isThaiChar(m_view[i])
+                   && !isLatinLetter(m_view[i]))
                 ++i;
-                continue;
-            }
-            if (word->afterName) {
-                // "Suthep Sub-district": the name comes before the word.
-                const int start = knownStart(plain, i, word->level);
-                lookUpPlain({plain, start}, street);
-                mention(start, i + int(n), start, i, word->level);
-                plain = i = int(i + n);
-                continue;
-            }
-            int nameStart = i + int(n);
-            while (nameStart < piece.end && text[nameStart].isSpace())
-                ++nameStart;
-            const bool thaiName = nameStart < piece.end && PlaceFolding::isThaiChar(text[nameStart]);
-            const int end = nameEnd(nameStart, piece, thaiName);
-            lookUpPlain({plain, i}, street);
-            const int cut = knownEnd(nameStart, end, thaiName, word->level);
-            mention(i, cut, nameStart, cut, word->level);
-            joined = cut < end;
-            plain = i = qMax(cut, int(i + n));
         }
-        lookUpPlain({plain, piece.end}, street);
     }
 
-    // Known names in text no administrative word introduced.
-    void lookUpPlain(Range range, bool street)
+    int plainThai(int i, int limit, bool &joined)
     {
-        if (street)
-            return;
-        QList<Range> words;
-        const QStringView text(m_text);
-        for (int i = range.start; i < range.end;) {
-            while (i < range.end && text[i].isSpace())
-                ++i;
-            int j = i;
-            while (j < range.end && !text[j].isSpace())
-                ++j;
-            if (j > i)
-                words.append({i, j});
-            i = j;
+        const int end = thaiNameEnd(i, limit, kShortestThai);
+        if (end <= i)
+            return i + 1;
+        if (boundaryAt(end, limit)) {
+            mention({i, end}, {i, end}, std::nullopt, true);
+            joined = true;
+            return end;
         }
-        for (qsizetype w = 0; w < words.size();) {
-            const bool thai = PlaceFolding::isThaiChar(text[words[w].start]);
-            if (thai) {
-                thaiWord(words[w]);
-                ++w;
-                continue;
-            }
-            qsizetype taken = 0;
-            for (qsizetype n = qMin<qsizetype>(kLongestRun, words.size() - w); n > 0 && !taken; --n) {
-                const Range run{words[w].start, words[w + n - 1].end};
-                if (hasDigitOrCode(run))
-                    continue;
-                const QString key = PlaceFolding::key(text.mid(run.start, run.end - run.start));
-                if (m_byKey.contains(key)) {
-                    mention(run.start, run.end, run.start, run.end, std::nullopt);
-                    taken = n;
-                }
-            }
-            w += qMax<qsizetype>(1, taken);
+        // A known name that runs on into more letters: perhaps misspelt; read whole.
+        const int whole = nextBoundary(end, limit);
+        AddressParser::Mention &m = mention({i, whole}, {i, whole}, std::nullopt, true);
+        if (m.names.empty()) {
+            m.guess = true; // to be guessed at; the known start is the fallback
+            m.overrun = end;
         }
+        joined = true;
+        return whole;
     }
 
-    bool hasDigitOrCode(Range r) const
+    int plainLatin(int i, int limit)
     {
-        for (int i = r.start; i < r.end; ++i)
-            if (m_text[i].isDigit() || isCode(i))
-                return true;
-        return false;
-    }
-
-    // Thai is written without blanks between names: the longest known names
-    // inside one word, from left to right.
-    void thaiWord(Range word)
-    {
-        const QStringView source = QStringView(m_text).mid(word.start, word.end - word.start);
-        const PlaceFolding::Folded folded = PlaceFolding::fold(source);
-        const int n = int(folded.text.size());
-        for (int i = 0; i < n;) {
-            int found = 0;
-            for (int len = n - i; len >= kShortestThai; --len) {
-                if (m_byKey.contains(folded.text.mid(i, len))) {
-                    found = len;
-                    break;
-                }
-            }
-            if (!found) {
-                ++i;
-                continue;
-            }
-            const auto span = PlaceFolding::sourceSpan(folded, source, i, found);
-            const int start = word.start + span.first;
-            mention(start, start + span.second, start, start + span.second, std::nullopt);
-            i += found;
+        const QList<Range> words = latinWords(i, limit, kLongestRun);
+        if (words.isEmpty())
+            return latinWordEnd(i, limit);
+        const int run = knownRun(words);
+        if (run > 0) {
+            mention({i, words[run - 1].end}, {i, words[run - 1].end}, std::nullopt, true);
+            return words[run - 1].end;
         }
+        // "Moo 5", "Soi Sukhumvit 21": a village or lane, not a place.
+        if (isLatinWordIn(words[0].start, words[0].end, latinWordsBefore()))
+            return skipArgument(words[0].end, limit, false);
+        if (isStreetWord(words[0]))
+            return words[0].end;
+        // Words that are no known name: perhaps a misspelt one, to be guessed at.
+        const int n = unreadRun(words);
+        const Range r{i, words[n - 1].end};
+        mention(r, r, std::nullopt, true).guess = true;
+        return r.end;
     }
 
-    const PlaceData &m_data;
+    void noteStyle(const AdministrativeWords::Word &word, int i, int n)
+    {
+        AddressParser::Style &s = m_out.style;
+        if (word.thai)
+            (m_view[i + n - 1] == u'.' ? s.thaiShortWords : s.thaiWords) = true;
+        else
+            (word.afterName ? s.latinWordsAfter : s.latinWordsBefore) = true;
+    }
+
+    const PlaceLookup &m_lookup;
+    const PlaceData *m_data = nullptr;
     const QString &m_text;
-    QHash<QString, std::vector<quint32>> m_byKey;
+    const QStringView m_view;
+    const PlaceFolding::Folded m_folded;
+    std::vector<int> m_foldedAt; // source index -> first folded character at or after it
     AddressParser::Parsed m_out;
 };
 

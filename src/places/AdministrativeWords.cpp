@@ -72,6 +72,10 @@ const AdministrativeWords::Word *AdministrativeWords::at(QStringView text, qsize
             continue;
         const qsizetype n = word.thai ? (text.mid(pos).startsWith(word.text) ? word.text.size() : 0)
                                       : latinWordAt(text, pos, word.text);
+        // "จ.ป.ร." is a name of its own, not the province word before "ป.ร.".
+        if (n > 0 && word.thai && word.text.endsWith(u'.') && pos + n + 1 < text.size()
+            && isThaiLetter(text[pos + n]) && text[pos + n + 1] == u'.')
+            return nullptr;
         if (n > 0) {
             if (length)
                 *length = n;

@@ -17,14 +17,15 @@ quint32 NameTable::intern(const QString &text)
     Entry entry;
     entry.text = text;
     entry.thai = PlaceFolding::isThai(text);
-    entry.keys.push_back({PlaceFolding::key(text), 0});
+    entry.keys.push_back({PlaceFolding::key(text), PlaceFolding::plain(text), 0});
     for (const int start : m_analyzer.wordStarts(text)) {
         if (start == 0)
             continue;
         // Folded on its own: "Wat Hong" folds whole to "watong", yet "hong" must find it.
-        QString folded = PlaceFolding::key(QStringView(text).mid(start));
+        const QStringView tail = QStringView(text).mid(start);
+        QString folded = PlaceFolding::key(tail);
         if (!folded.isEmpty())
-            entry.keys.push_back({std::move(folded), start});
+            entry.keys.push_back({std::move(folded), PlaceFolding::plain(tail), start});
     }
     entry.sortKey = m_analyzer.sortKey(text);
 

@@ -16,6 +16,7 @@ public:
     /// A folded form of the name from one of its word starts on.
     struct Key {
         QString folded;
+        QString plain; ///< as spelt (PlaceFolding::plain), to tell a spelling match from a variant
         int start; ///< index in the name where the word starts (0 for the whole name)
     };
 

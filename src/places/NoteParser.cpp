@@ -3,6 +3,8 @@
 #include "places/AdministrativeWords.h"
 #include "places/PlaceFolding.h"
 
+#include <algorithm>
+
 namespace places {
 
 namespace {
@@ -10,6 +12,28 @@ namespace {
 bool isListSeparator(QChar c)
 {
     return c == u',' || c == u'\n' || c == u'\r' || c == u';';
+}
+
+constexpr int kMostWords = 6;   // the longest shipped name has six ("Ta Lo Due Ra Man")
+constexpr int kLongestName = 60;
+
+// Words of a note that name a building, a road or a telephone, not a place.
+bool isNotePlaceWord(QStringView word)
+{
+    static const QStringList words = {
+        QStringLiteral("tower"),  QStringLiteral("building"), QStringLiteral("complex"), QStringLiteral("condo"),
+        QStringLiteral("condominium"), QStringLiteral("road"), QStringLiteral("street"), QStringLiteral("floor"),
+        QStringLiteral("room"),   QStringLiteral("call"),     QStringLiteral("tel"),     QStringLiteral("phone"),
+        QStringLiteral("mansion"), QStringLiteral("plaza"),   QStringLiteral("office"),  QStringLiteral("please"),
+        QStringLiteral("delivery"), QStringLiteral("before"), QStringLiteral("after"),   QStringLiteral("contact"),
+    };
+    static const QStringList thai = {
+        QStringLiteral("อาคาร"), QStringLiteral("ชั้นที่"), QStringLiteral("ห้องเลขที่"), QStringLiteral("โทร"),
+        QStringLiteral("คอนโด"), QStringLiteral("ติดต่อ"),
+    };
+    if (words.contains(word.toString().toLower()))
+        return true;
+    return std::any_of(thai.begin(), thai.end(), [word](const QString &w) { return word.startsWith(w); });
 }
 
 void addName(QStringList &names, QStringView name)
@@ -63,11 +87,48 @@ QStringList NoteParser::subDistricts(QStringView note)
     qsizetype start = 0;
     for (qsizetype i = 0; i <= note.size(); ++i) {
         if (i == note.size() || isListSeparator(note[i])) {
-            addName(names, note.mid(start, i - start));
+            const QStringView part = note.mid(start, i - start).trimmed();
+            if (readsAsName(part))
+                addName(names, part);
             start = i + 1;
         }
     }
     return names;
+}
+
+bool NoteParser::readsAsName(QStringView part)
+{
+    part = part.trimmed();
+    if (part.isEmpty() || part.size() > kLongestName || !std::any_of(part.begin(), part.end(), [](QChar c) { return c.isLetter(); }))
+        return false;
+    int words = 0;
+    bool inWord = false;
+    qsizetype wordStart = 0;
+    for (qsizetype i = 0; i <= part.size(); ++i) {
+        const QChar c = i < part.size() ? part[i] : QChar(u' ');
+        if (c.isSpace()) {
+            if (inWord && isNotePlaceWord(part.mid(wordStart, i - wordStart)))
+                return false;
+            inWord = false;
+            continue;
+        }
+        if (!inWord) {
+            inWord = true;
+            wordStart = i;
+            if (++words > kMostWords)
+                return false;
+        }
+        if (c.isLetter() || c.isMark())
+            continue;
+        // A hyphen or apostrophe (Ton-eng, "La - o"); a dot after a Thai letter (จ.ป.ร.).
+        const bool inside = i > 0 && part[i - 1].isLetter();
+        if (c == u'-' || c == u'\'')
+            continue;
+        if (c == u'.' && inside && PlaceFolding::isThaiChar(part[i - 1]))
+            continue;
+        return false; // a digit, a sign or sentence punctuation: not a name
+    }
+    return true;
 }
 
 } // namespace places

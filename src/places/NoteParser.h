@@ -12,10 +12,19 @@ namespace places {
 /// เชียงใหม่ ...", "Mu 3, Tambon Suthep, Amphoe ...") names its sub-district
 /// after ต. / ตำบล / แขวง / Tambon / Khwaeng / Sub-district; then only those
 /// names count, since the rest of it is the village, district and province.
+///
+/// Otherwise only the comma-separated parts that read as the name of a place
+/// are taken: letters (a dot only inside a Thai abbreviation such as จ.ป.ร.),
+/// no digit, a few words, no sentence punctuation and no word of a building,
+/// road or telephone. The rest ("Silom Complex Tower, call 02-231-3000 before
+/// delivery") stays the user's note: shown and searched as it is, never a
+/// sub-district.
 class NoteParser {
 public:
     /// The names in note order, trimmed, each once; empty for a blank note.
     static QStringList subDistricts(QStringView note);
+    /// True when `part` (one comma-separated part of a note) reads as a place's name.
+    static bool readsAsName(QStringView part);
 };
 
 } // namespace places

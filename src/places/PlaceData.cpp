@@ -174,6 +174,18 @@ std::vector<quint32> PlaceData::placesOfRow(Table table, qint64 rowid) const
     return index ? m_sets[m_rows[int(table)].sets[*index]] : std::vector<quint32>();
 }
 
+const PlaceLookup &PlaceData::lookup() const
+{
+    std::lock_guard lock(m_lookupMutex);
+    if (!m_lookup || m_lookupNames != m_names.size() || m_lookupPlaces != m_places.size()) {
+        m_names.rankAll();
+        m_lookup = std::make_unique<PlaceLookup>(*this);
+        m_lookupNames = m_names.size();
+        m_lookupPlaces = m_places.size();
+    }
+    return *m_lookup;
+}
+
 std::optional<quint32> PlaceData::counterpart(quint32 id) const
 {
     const Place &place = m_places[id];

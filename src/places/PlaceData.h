@@ -3,11 +3,14 @@
 #include "places/NameAnalyzer.h"
 #include "places/NameTable.h"
 #include "places/PlaceAliases.h"
+#include "places/PlaceLookup.h"
 #include "places/PlaceTypes.h"
 
 #include <QHash>
 #include <QList>
 #include <array>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -23,7 +26,8 @@ namespace places {
 /// row keeps only its id and the list of its places (shared by all rows with
 /// the same list), so the index costs a few bytes a row.
 ///
-/// Not thread-safe: one thread builds it, then one thread at a time uses it.
+/// One thread builds and changes it; while nobody changes it, any number of
+/// threads may read it (find places, check addresses) at once.
 class PlaceData {
 public:
     struct Place {
@@ -58,8 +62,11 @@ public:
     /// A row this copy deleted (nothing when the row is not known).
     void rowDeleted(Table table, qint64 rowid);
 
-    /// Gets ready for queries (puts the names in dictionary order).
-    void prepare() const { m_names.rankAll(); }
+    /// Gets ready for queries (puts the names in dictionary order, makes the lookup).
+    void prepare() const { lookup(); }
+    /// What finding and reading addresses look up; made again after names or
+    /// places were added. Safe to call from several threads at once.
+    const PlaceLookup &lookup() const;
 
     const std::vector<Place> &places() const { return m_places; }
     const Place &place(quint32 id) const { return m_places[id]; }
@@ -111,6 +118,10 @@ private:
     std::array<Rows, kTableCount> m_rows;
     std::vector<AliasEntry> m_aliases;
     QHash<QString, QList<int>> m_aliasesByTarget; // folded target name -> indexes in m_aliases
+
+    mutable std::mutex m_lookupMutex; // guards the three below
+    mutable std::unique_ptr<PlaceLookup> m_lookup;
+    mutable size_t m_lookupNames = 0, m_lookupPlaces = 0; // what m_lookup was made from
 };
 
 } // namespace places

@@ -1,5 +1,8 @@
 #include "places/PlaceFolding.h"
 
+#include <QFile>
+#include <array>
+
 namespace places {
 
 namespace {
@@ -14,9 +17,15 @@ bool isLatinLetter(char16_t c)
     return c >= u'a' && c <= u'z';
 }
 
+bool isThaiSign(char16_t c)
+{
+    return (c >= 0x0E47 && c <= 0x0E4C) || c == 0x0E4E || c == 0x0E2F;
+}
+
 // The characters that take part in comparing, with their origin: lower-case
-// letters, ASCII digits and Thai letters and vowels.
-void normalise(QStringView text, std::u16string &chars, std::vector<int> &origin)
+// letters, ASCII digits and Thai letters and vowels (and, with `marks`, the
+// Thai tone marks and signs).
+void normalise(QStringView text, std::u16string &chars, std::vector<int> &origin, bool marks = false)
 {
     chars.reserve(size_t(text.size()));
     origin.reserve(size_t(text.size()));
@@ -38,8 +47,7 @@ void normalise(QStringView text, std::u16string &chars, std::vector<int> &origin
                 ++i;
                 continue;
             }
-            const bool sign = (c >= 0x0E47 && c <= 0x0E4C) || c == 0x0E4E || c == 0x0E2F;
-            if (!sign)
+            if (!isThaiSign(c) || (marks && c != 0x0E2F))
                 out = c;
         } else if (QChar(c).isLetter()) {
             out = QChar(c).toCaseFolded().unicode();
@@ -51,6 +59,55 @@ void normalise(QStringView text, std::u16string &chars, std::vector<int> &origin
     }
 }
 
+QList<PlaceFolding::Variant> readShippedVariants()
+{
+    QFile file(QStringLiteral(":/places/place_variants.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return PlaceFolding::variantsFromTsv(file.readAll());
+}
+
+// The variants by their first letter, longest first.
+struct VariantTable {
+    std::array<std::vector<const PlaceFolding::Variant *>, 26> byFirst;
+
+    explicit VariantTable(const QList<PlaceFolding::Variant> &variants)
+    {
+        for (const PlaceFolding::Variant &v : variants) {
+            const char16_t first = v.from.front().unicode();
+            if (isLatinLetter(first))
+                byFirst[size_t(first - u'a')].push_back(&v);
+        }
+        for (auto &list : byFirst)
+            std::stable_sort(list.begin(), list.end(), [](const auto *a, const auto *b) {
+                return a->from.size() > b->from.size();
+            });
+    }
+
+    const PlaceFolding::Variant *at(const std::u16string &s, size_t i) const
+    {
+        for (const PlaceFolding::Variant *v : byFirst[size_t(s[i] - u'a')]) {
+            const size_t n = size_t(v->from.size());
+            if (i + n > s.size() || s.compare(i, n, reinterpret_cast<const char16_t *>(v->from.utf16()), n) != 0)
+                continue;
+            if (v->where == PlaceFolding::Variant::Where::End) {
+                const bool afterVowel = isLatinVowel(s[i]) || (i > 0 && isLatinVowel(s[i - 1]));
+                const bool beforeVowel = i + n < s.size() && isLatinVowel(s[i + n]);
+                if (!afterVowel || beforeVowel)
+                    continue;
+            }
+            return v;
+        }
+        return nullptr;
+    }
+};
+
+const VariantTable &variantTable()
+{
+    static const VariantTable table(PlaceFolding::variants());
+    return table;
+}
+
 template <bool withOrigin>
 void foldInto(QStringView text, QString &result, std::vector<int> *resultOrigin)
 {
@@ -58,41 +115,107 @@ void foldInto(QStringView text, QString &result, std::vector<int> *resultOrigin)
     std::vector<int> origin;
     normalise(text, s, origin);
     result.reserve(qsizetype(s.size()));
-    const size_t n = s.size();
-    auto at = [&s, n](size_t i) -> char16_t { return i < n ? s[i] : char16_t(0); };
+    const VariantTable &variants = variantTable();
     char16_t last = 0;
-    for (size_t i = 0; i < n; ++i) {
-        char16_t c = s[i];
-        const size_t from = i;
-        if (isLatinLetter(c)) {
-            const char16_t next = at(i + 1);
-            if ((c == u'p' || c == u't' || c == u'k') && next == u'h') {
-                ++i;
-            } else if (c == u'c') {
-                c = u'j';
-                if (next == u'h')
-                    ++i;
-            } else if (c == u'v') {
-                c = u'w';
-            } else if ((c == u'u' && next == u'e') || (c == u'e' && next == u'u')) {
-                c = u'u';
-                ++i;
-            } else if (c == u's' && next == u'r' && at(i + 2) == u'i') {
-                s[i + 1] = u's'; // the r drops out; the s it leaves is folded into this one below
-            } else if (c == u'o' && next == u'r' && at(i + 2) == u'n' && !isLatinVowel(at(i + 3))) {
-                s[i + 1] = u'o';
-            }
-            if (c == last)
-                continue; // a doubled letter is one
-        }
+    auto put = [&](char16_t c, size_t from) {
+        if (isLatinLetter(c) && c == last)
+            return; // a doubled letter is one
         last = isLatinLetter(c) ? c : char16_t(0);
         result.append(QChar(c));
         if constexpr (withOrigin)
             resultOrigin->push_back(origin[from]);
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (isLatinLetter(c)) {
+            if (const PlaceFolding::Variant *v = variants.at(s, i)) {
+                for (const QChar out : v->to)
+                    put(out.unicode(), i);
+                i += size_t(v->from.size()) - 1;
+                continue;
+            }
+        }
+        put(c, i);
+    }
+}
+
+char16_t soundAlike(char16_t c)
+{
+    switch (c) {
+    case 0x0E43: return 0x0E44; // ใ ไ
+    case 0x0E0D: return 0x0E22; // ญ ย
+    case 0x0E25:                // ล ร
+    case 0x0E2C: return 0x0E23; // ฬ ร
+    case 0x0E13: return 0x0E19; // ณ น
+    case 0x0E28:                // ศ ส
+    case 0x0E29: return 0x0E2A; // ษ ส
+    case 0x0E0E: return 0x0E14; // ฎ ด
+    case 0x0E0F: return 0x0E15; // ฏ ต
+    case 0x0E10:                // ฐ ท
+    case 0x0E11:                // ฑ ท
+    case 0x0E12:                // ฒ ท
+    case 0x0E18: return 0x0E17; // ธ ท
+    case 0x0E20: return 0x0E1E; // ภ พ
+    case 0x0E06:                // ฆ ค
+    case 0x0E05: return 0x0E04; // ฅ ค
+    case 0x0E03: return 0x0E02; // ฃ ข
+    case 0x0E0C: return 0x0E0A; // ฌ ช
+    default: return c;
+    }
+}
+
+bool isThaiConsonant(char16_t c)
+{
+    return c >= 0x0E01 && c <= 0x0E2E;
+}
+
+// The sound of a consonant that ends a syllable: four classes.
+char16_t finalClass(char16_t c)
+{
+    switch (c) {
+    case 0x0E01: case 0x0E02: case 0x0E04: return 0x0E01;                 // ก ข ค
+    case 0x0E1A: case 0x0E1B: case 0x0E1E: case 0x0E1F: return 0x0E1A;   // บ ป พ ฟ
+    case 0x0E19: case 0x0E23: return 0x0E19;                              // น ร (ล ณ ฬ)
+    case 0x0E14: case 0x0E15: case 0x0E17: case 0x0E16: case 0x0E08:
+    case 0x0E0A: case 0x0E0B: case 0x0E2A: return 0x0E14;                 // ด ต ท ถ จ ช ซ ส
+    default: return c;
     }
 }
 
 } // namespace
+
+const QList<PlaceFolding::Variant> &PlaceFolding::variants()
+{
+    static const QList<Variant> shipped = readShippedVariants();
+    return shipped;
+}
+
+QList<PlaceFolding::Variant> PlaceFolding::variantsFromTsv(const QByteArray &utf8)
+{
+    QList<Variant> variants;
+    const QStringList lines = QString::fromUtf8(utf8).split(u'\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(u'#'))
+            continue;
+        const QStringList cells = lines.at(i).split(u'\t');
+        if (cells.size() < 3)
+            continue;
+        Variant v;
+        v.from = cells.at(0).trimmed().toLower();
+        v.to = cells.at(1).trimmed().toLower();
+        if (v.to == u"-")
+            v.to.clear();
+        const QString where = cells.at(2).trimmed();
+        if (v.from.isEmpty() || !isLatinLetter(v.from.front().unicode()))
+            continue;
+        if (where == u"end")
+            v.where = Variant::Where::End;
+        else if (where != u"anywhere")
+            continue;
+        variants.append(v);
+    }
+    return variants;
+}
 
 QString PlaceFolding::key(QStringView text)
 {
@@ -106,6 +229,28 @@ PlaceFolding::Folded PlaceFolding::fold(QStringView text)
     Folded f;
     foldInto<true>(text, f.text, &f.origin);
     return f;
+}
+
+QString PlaceFolding::plain(QStringView text)
+{
+    std::u16string s;
+    std::vector<int> origin;
+    normalise(text, s, origin, true);
+    return QString(reinterpret_cast<const QChar *>(s.data()), qsizetype(s.size()));
+}
+
+QString PlaceFolding::loose(QStringView key)
+{
+    QString out(key.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t c = soundAlike(key[i].unicode());
+        const bool closes = i > 0 && (i + 1 == key.size() || isThaiConsonant(key[i + 1].unicode()))
+                            && isThaiConsonant(c) && key[i - 1].unicode() != 0x0E40 && key[i - 1].unicode() != 0x0E41
+                            && key[i - 1].unicode() != 0x0E42 && key[i - 1].unicode() != 0x0E43
+                            && key[i - 1].unicode() != 0x0E44;
+        out[i] = QChar(closes ? finalClass(c) : c);
+    }
+    return out;
 }
 
 std::pair<int, int> PlaceFolding::sourceSpan(const Folded &folded, QStringView source, int from, int length)

@@ -20,8 +20,13 @@ struct PlaceHit {
     bool districtOnly = false; ///< from a row that names no sub-district
     QString zipCode, subDistrict, district, province;
 
-    Level level = Level::SubDistrict; ///< the part that matched
-    Quality quality = Quality::None;
+    Level level = Level::SubDistrict; ///< the part that matched (of several words: the smallest)
+    Quality quality = Quality::None;  ///< of the word that matched worst
+    /// Matched only as the folding meets spellings (tone marks left out, a
+    /// romanisation variant), not as it was typed.
+    bool variant = false;
+    /// Matched only as a guess at a misspelt name (a small edit away).
+    bool guess = false;
     /// The typed part inside the shown text of `level`; length 0 when the
     /// match was through `matchedName`.
     int markStart = 0, markLength = 0;
@@ -43,15 +48,22 @@ struct PlaceResults {
 /// typed text, in both tables, one result per place, shown in the names of
 /// `shownIn` where that table has the place.
 ///
-/// The text is folded (PlaceFolding) after the administrative words around
-/// it are dropped. A name matches from its start or from the start of one of
-/// its words; a Latin name also from inside a word once three letters are
-/// typed; a code from its start only. Digits typed after a name narrow the
-/// places to the codes that start with them ("suthep 502").
+/// The words of the text may name different parts of a place, in any order,
+/// with or without commas and the administrative words ("Suthep Chiang Mai",
+/// "ต.สุเทพ จ.เชียงใหม่", "Hua Mak 10240"): a place matches when every word
+/// (or run of words) matches one of its parts. A name matches from its start
+/// or from the start of one of its words (folded: PlaceFolding); a Latin name
+/// also from inside a word once three letters are typed; a code from its
+/// start only. When that finds few places, the names a small edit away
+/// (Spelling) are offered after them, marked as guesses.
 ///
-/// Order: quality (exact name, start of the name, start of a word, inside);
-/// then sub-district, district, province, code; then dictionary order of the
-/// matched name, then of province, district and sub-district, then the code.
+/// Order: every word matched as spelt beats a match through the folding
+/// (tone marks left out, romanisation variants), which beats a guess; within
+/// that, the whole name beats its start, the start of a word, inside a word;
+/// fewer runs of words first; then the larger part first (a province's seat
+/// district before the rest of the province; in a district, the sub-district
+/// of its own name, then the lower code); then dictionary order of the
+/// matched name, then of province, district, sub-district and code.
 class PlaceQuery {
 public:
     static PlaceResults find(const PlaceData &data, const QString &text, Table shownIn, int limit);

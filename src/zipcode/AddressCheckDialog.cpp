@@ -5,15 +5,16 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using places::AddressCheck;
 using places::Level;
+using places::Table;
 
 namespace {
 
@@ -44,6 +45,7 @@ AddressCheckDialog::AddressCheckDialog(const places::PlaceIndex &index, WordLook
     m_address->setTabChangesFocus(true);
     QLabel *prompt = captioned("FP021", m_address, "addressText");
     m_check = new QPushButton(word("FP022"), this);
+    m_check->setObjectName(QStringLiteral("addressCheckButton"));
     m_check->setAutoDefault(false);
 
     m_verdict = new QLabel(this);
@@ -58,11 +60,22 @@ AddressCheckDialog::AddressCheckDialog(const places::PlaceIndex &index, WordLook
     m_model->showIn(m_fits);
     QLabel *fitsCaption = captioned("FP025", m_fits, "addressFits");
 
-    m_line = new QLineEdit(this);
-    m_line->setReadOnly(true);
-    QLabel *lineCaption = captioned("FP027", m_line, "addressCorrected");
-    m_copy = new QPushButton(word("FP024"), this);
-    m_copy->setAutoDefault(false);
+    m_corrected = new QPlainTextEdit(this);
+    m_corrected->setReadOnly(true);
+    m_corrected->setTabChangesFocus(true);
+    QLabel *correctedCaption = captioned("FP059", m_corrected, "addressCorrected");
+    static const char *const kCopy[] = {"FP053", "FP054"};
+    static const char *const kCopyTip[] = {"FP060", "FP061"};
+    static const char *const kCopyName[] = {"addressCopyThai", "addressCopyEnglish"};
+    for (const Table t : {Table::Thai, Table::English}) {
+        QPushButton *&button = m_copy[size_t(t)];
+        button = new QPushButton(word(kCopy[int(t)]), this);
+        button->setObjectName(QString::fromLatin1(kCopyName[int(t)]));
+        button->setToolTip(word(kCopyTip[int(t)]));
+        button->setAccessibleDescription(button->toolTip());
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, t] { copy(t); });
+    }
     auto *close = new QPushButton(word("FP023"), this);
     close->setAutoDefault(false);
 
@@ -70,30 +83,28 @@ AddressCheckDialog::AddressCheckDialog(const places::PlaceIndex &index, WordLook
     buttons->addWidget(m_check);
     buttons->addStretch(1);
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(m_copy);
+    bottom->addWidget(m_copy[size_t(Table::Thai)]);
+    bottom->addWidget(m_copy[size_t(Table::English)]);
     bottom->addStretch(1);
     bottom->addWidget(close);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(prompt);
-    layout->addWidget(m_address, 1);
+    layout->addWidget(m_address, 2);
     layout->addLayout(buttons);
     layout->addWidget(m_verdict);
     layout->addWidget(fitsCaption);
-    layout->addWidget(m_fits, 1);
-    layout->addWidget(lineCaption);
-    layout->addWidget(m_line);
+    layout->addWidget(m_fits, 2);
+    layout->addWidget(correctedCaption);
+    layout->addWidget(m_corrected, 1);
     layout->addLayout(bottom);
-    resize(640, 520);
+    resize(680, 600);
 
     connect(m_check, &QPushButton::clicked, this, &AddressCheckDialog::check);
     auto *checkKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     connect(checkKey, &QShortcut::activated, this, &AddressCheckDialog::check);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_fits->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &AddressCheckDialog::showFit);
-    connect(m_copy, &QPushButton::clicked, this, [this] {
-        if (!m_line->text().isEmpty())
-            m_clipboard(m_line->text());
-    });
+    connect(m_address, &QPlainTextEdit::textChanged, this, &AddressCheckDialog::textChanged);
     showFit();
 }
 
@@ -105,6 +116,7 @@ QString AddressCheckDialog::word(const char *key) const
 
 void AddressCheckDialog::check()
 {
+    m_checked = m_address->toPlainText();
     if (!m_index.isReady()) {
         m_result = {};
         m_model->setPlaces({});
@@ -112,7 +124,7 @@ void AddressCheckDialog::check()
         showFit();
         return;
     }
-    m_result = m_index.check(m_address->toPlainText());
+    m_result = m_index.check(m_checked);
     QList<places::PlaceHit> hits;
     QList<std::array<bool, places::kLevelCount>> agrees;
     for (const AddressCheck::Fit &fit : m_result.fits) {
@@ -122,8 +134,21 @@ void AddressCheckDialog::check()
     m_model->setPlaces(hits);
     m_model->setWholeMarks(agrees);
     m_verdict->setText(verdictText(m_result, m_word));
-    if (!hits.isEmpty())
+    // Where several places fit as well, the user chooses: none is chosen for them.
+    if (!hits.isEmpty() && m_result.verdict != AddressCheck::Verdict::Choose)
         m_fits->setCurrentIndex(m_model->index(0, 0));
+    showFit();
+}
+
+void AddressCheckDialog::textChanged()
+{
+    if (m_address->toPlainText() == m_checked || (m_result.fits.isEmpty() && m_verdict->text().isEmpty()))
+        return;
+    // The result is of another text: put away, so nothing old is copied.
+    m_checked.clear();
+    m_result = {};
+    m_model->setPlaces({});
+    m_verdict->setText(word("FP064"));
     showFit();
 }
 
@@ -131,37 +156,56 @@ void AddressCheckDialog::showFit()
 {
     const QModelIndex current = m_fits->currentIndex();
     const bool chosen = current.isValid() && current.row() < m_result.fits.size();
-    m_line->setText(chosen ? m_result.fits.at(current.row()).line : QString());
-    m_copy->setEnabled(chosen);
+    m_corrected->setPlainText(chosen ? m_result.fits.at(current.row()).addressIn(m_result.language) : QString());
+    for (QPushButton *button : m_copy)
+        button->setEnabled(chosen);
+}
+
+void AddressCheckDialog::copy(Table language)
+{
+    const QModelIndex current = m_fits->currentIndex();
+    if (!current.isValid() || current.row() >= m_result.fits.size())
+        return;
+    m_clipboard(m_result.fits.at(current.row()).addressIn(language));
 }
 
 QString AddressCheckDialog::verdictText(const AddressCheck &check, const WordLookup &word)
 {
     auto w = [&word](const char *key) { return word(QString::fromLatin1(key)); };
+    if (check.refused)
+        return w("FP052").arg(places::AddressChecker::kLongestAddress);
+    const bool nothingRead = std::all_of(check.stated.begin(), check.stated.end(), [](const QString &s) { return s.isEmpty(); });
     switch (check.verdict) {
-    case AddressCheck::Verdict::Empty:
-        return w("FP036");
-    case AddressCheck::Verdict::NoPlace:
-        return w("FP035");
     case AddressCheck::Verdict::Agrees:
         return w("FP030");
-    case AddressCheck::Verdict::Incomplete: {
-        QStringList parts;
-        for (const Level level : check.missing())
-            parts << partName(level, word);
-        return w("FP031").arg(parts.join(QStringLiteral(", ")));
-    }
-    case AddressCheck::Verdict::Mismatch:
+    case AddressCheck::Verdict::Unknown:
+        return nothingRead ? w("FP036") : w("FP035");
+    case AddressCheck::Verdict::Corrected:
+    case AddressCheck::Verdict::Choose:
         break;
     }
-    QStringList lines{w("FP032")};
+    QStringList lines;
+    const QList<Level> wrong = check.wrong();
+    QStringList missing;
+    for (const Level level : check.missing())
+        missing << partName(level, word);
+    if (check.verdict == AddressCheck::Verdict::Choose)
+        lines << w("FP051");
+    else if (wrong.isEmpty())
+        return w("FP031").arg(missing.join(QStringLiteral(", ")));
+    if (!wrong.isEmpty())
+        lines << w("FP032");
     const places::PlaceHit &best = check.fits.front().place;
-    for (const Level level : check.wrong()) {
+    for (const Level level : wrong) {
         const QString stated = check.stated[size_t(level)];
         if (check.unknown[size_t(level)])
             lines << w("FP034").arg(partName(level, word), stated);
+        else if (check.guessed[size_t(level)])
+            lines << w("FP055").arg(partName(level, word), stated, best.text(level));
         else
             lines << w("FP033").arg(partName(level, word), stated, best.text(level));
     }
+    if (!missing.isEmpty() && check.verdict == AddressCheck::Verdict::Corrected)
+        lines << w("FP056").arg(missing.join(QStringLiteral(", ")));
     return lines.join(u'\n');
 }

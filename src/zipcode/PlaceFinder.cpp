@@ -1,6 +1,7 @@
 #include "zipcode/PlaceFinder.h"
 
 #include "places/AddressLine.h"
+#include "places/PlaceData.h"
 #include "zipcode/AddressCheckDialog.h"
 #include "zipcode/PlaceResultsModel.h"
 
@@ -29,6 +30,9 @@ PlaceFinder::PlaceFinder(QWidget *parent) : QWidget(parent)
     m_copy = new QPushButton(this);
     m_copy->setObjectName(QStringLiteral("placeCopyAddress"));
     m_copy->setAutoDefault(false);
+    m_copyOther = new QPushButton(this);
+    m_copyOther->setObjectName(QStringLiteral("placeCopyOtherLanguage"));
+    m_copyOther->setAutoDefault(false);
     m_check = new QPushButton(this);
     m_check->setObjectName(QStringLiteral("placeCheckAddress"));
     m_check->setAutoDefault(false);
@@ -44,18 +48,28 @@ PlaceFinder::PlaceFinder(QWidget *parent) : QWidget(parent)
     auto *top = new QHBoxLayout;
     top->addWidget(m_caption);
     top->addWidget(m_box, 1);
-    top->addWidget(m_copy);
     top->addWidget(m_check);
+    // The copies beside the status line, so the box keeps its width in either language.
+    auto *second = new QHBoxLayout;
+    second->addWidget(m_status, 1);
+    second->addWidget(m_copy);
+    second->addWidget(m_copyOther);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(top);
-    layout->addWidget(m_status);
+    layout->addLayout(second);
     layout->addWidget(m_list, 1);
+    // Tab goes as the eye does: the box, Check, the copies, the list.
+    setTabOrder(m_box, m_check);
+    setTabOrder(m_check, m_copy);
+    setTabOrder(m_copy, m_copyOther);
+    setTabOrder(m_copyOther, m_list);
 
     m_clipboard = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
 
     connect(m_box, &QLineEdit::textChanged, this, &PlaceFinder::search);
     connect(m_copy, &QPushButton::clicked, this, &PlaceFinder::copyAddress);
+    connect(m_copyOther, &QPushButton::clicked, this, &PlaceFinder::copyAddressInOtherLanguage);
     connect(m_check, &QPushButton::clicked, this, &PlaceFinder::checkAddress);
     connect(m_list, &QTreeView::doubleClicked, this, &PlaceFinder::choose);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &PlaceFinder::updateCommands);
@@ -157,6 +171,10 @@ void PlaceFinder::retranslate()
     m_box->setPlaceholderText(caption);
     m_copy->setText(word("FP007"));
     m_copy->setToolTip(word("FP008"));
+    const bool english = shownIn() == places::Table::English;
+    m_copyOther->setText(word(english ? "FP053" : "FP054"));
+    m_copyOther->setToolTip(word(english ? "FP062" : "FP063"));
+    m_copyOther->setAccessibleDescription(m_copyOther->toolTip());
     m_check->setText(word("FP009"));
     m_check->setToolTip(word("FP016"));
     m_list->setAccessibleName(word("FP002"));
@@ -186,6 +204,8 @@ void PlaceFinder::showStatus()
         text.clear();
     else if (m_total == 0)
         text = word("FP004").arg(m_box->text().trimmed());
+    else if (m_model->rowCount() > 0 && m_model->hit(0).guess)
+        text = word("FP058");
     else if (m_total == 1)
         text = word("FP015");
     else if (m_total <= kShown)
@@ -193,6 +213,7 @@ void PlaceFinder::showStatus()
     else
         text = word("FP013").arg(m_total).arg(kShown);
     m_status->setText(text);
+    m_status->setToolTip(text); // whole, where the window is too narrow for it
 }
 
 const PlaceHit *PlaceFinder::chosenPlace() const
@@ -204,6 +225,7 @@ const PlaceHit *PlaceFinder::chosenPlace() const
 void PlaceFinder::updateCommands()
 {
     m_copy->setEnabled(chosenPlace() != nullptr);
+    m_copyOther->setEnabled(chosenPlace() != nullptr);
 }
 
 void PlaceFinder::moveChoice(int step)
@@ -225,10 +247,21 @@ void PlaceFinder::choose()
 
 bool PlaceFinder::copyAddress()
 {
+    return copyIn(shownIn());
+}
+
+bool PlaceFinder::copyAddressInOtherLanguage()
+{
+    return copyIn(places::otherTable(shownIn()));
+}
+
+bool PlaceFinder::copyIn(places::Table language)
+{
     const PlaceHit *hit = chosenPlace();
-    if (!hit)
+    if (!hit || !m_index.data())
         return false;
-    const QString line = places::AddressLine::format(*hit);
+    const PlaceHit place = places::PlaceQuery::describe(*m_index.data(), hit->place, language);
+    const QString line = places::AddressLine::format(place);
     m_clipboard(line);
     m_status->setText(word("FP010").arg(line));
     return true;

@@ -19,8 +19,9 @@ class QTreeView;
 /// Down and Up choose among the places while typing; Enter or a double-click
 /// asks the window to show the chosen place's record (placeChosen); Esc
 /// clears the box. "Copy address" (Ctrl+Shift+C) puts the chosen place's
-/// address line on the clipboard; "Check an address" opens the check of a
-/// pasted address.
+/// address line on the clipboard in the interface's language, and the button
+/// beside it in the other language; "Check an address" opens the check of a
+/// pasted address. Places offered only as guesses at a misspelt name say so.
 ///
 /// The window gives it its texts (setWordLookup: GetWord), its language
 /// (setLanguage) and how to open the database on another thread (setSource);
@@ -62,6 +63,8 @@ public:
     const places::PlaceHit *chosenPlace() const;
     /// Puts the chosen place's address line on the clipboard; false without one.
     bool copyAddress();
+    /// The same in the other language than the interface's.
+    bool copyAddressInOtherLanguage();
     /// Opens the check of a pasted address (modal).
     void checkAddress();
 
@@ -70,6 +73,7 @@ public:
     QTreeView *placeList() const { return m_list; }
     QLabel *statusLabel() const { return m_status; }
     QPushButton *copyButton() const { return m_copy; }
+    QPushButton *copyOtherButton() const { return m_copyOther; }
     QPushButton *checkButton() const { return m_check; }
 
 signals:
@@ -91,6 +95,7 @@ private:
     void showStatus();
     void moveChoice(int step);
     void updateCommands();
+    bool copyIn(places::Table language);
 
     WordLookup m_word;
     Clipboard m_clipboard;
@@ -104,6 +109,7 @@ private:
     QLabel *m_caption = nullptr;
     QLineEdit *m_box = nullptr;
     QPushButton *m_copy = nullptr;
+    QPushButton *m_copyOther = nullptr;
     QPushButton *m_check = nullptr;
     QLabel *m_status = nullptr;
     QTreeView *m_list = nullptr;

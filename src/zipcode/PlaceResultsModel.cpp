@@ -2,6 +2,7 @@
 
 #include "zipcode/MarkedTextDelegate.h"
 
+#include <QFont>
 #include <QHeaderView>
 #include <QPoint>
 #include <QTreeView>
@@ -52,6 +53,7 @@ void PlaceResultsModel::setTexts(const std::function<QString(const QString &key)
         m_headers << word(QString::fromLatin1(key));
     m_thaiOnly = word(QStringLiteral("FP011"));
     m_englishOnly = word(QStringLiteral("FP012"));
+    m_guess = word(QStringLiteral("FP057"));
     emit headerDataChanged(Qt::Horizontal, 0, kColumns - 1);
     if (!m_hits.isEmpty())
         emit dataChanged(index(0, 0), index(int(m_hits.size()) - 1, kColumns - 1));
@@ -85,8 +87,16 @@ QVariant PlaceResultsModel::data(const QModelIndex &index, int role) const
     const Level level = levelOf(index.column());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return shownText(hit, level);
+    case Qt::ToolTipRole:
+        return hit.guess ? m_guess + QStringLiteral(": ") + shownText(hit, level) : shownText(hit, level);
+    case Qt::FontRole: {
+        if (!hit.guess)
+            return {};
+        QFont font;
+        font.setItalic(true);
+        return font;
+    }
     case MarkRole: {
         if (index.row() < m_wholeMarks.size())
             return m_wholeMarks.at(index.row())[size_t(level)] ? QPoint(0, int(hit.text(level).size())) : QVariant();

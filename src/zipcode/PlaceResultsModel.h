@@ -15,7 +15,8 @@ class QTreeView;
 /// in the shown text. When the text matched a name that is not shown (the
 /// other language's, or another name of the place), that name follows in
 /// brackets with the typed part marked. A place that only the other
-/// language's table has says so after its province.
+/// language's table has says so after its province. A place offered as a
+/// guess at a misspelt name is in italics, and its tooltip says so.
 class PlaceResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -51,5 +52,5 @@ private:
     QList<places::PlaceHit> m_hits;
     QList<std::array<bool, places::kLevelCount>> m_wholeMarks;
     QStringList m_headers;
-    QString m_thaiOnly, m_englishOnly;
+    QString m_thaiOnly, m_englishOnly, m_guess;
 };

@@ -5,7 +5,9 @@
 #include "places/NoteParser.h"
 #include "places/PlaceAliases.h"
 #include "places/PlaceFolding.h"
+#include "places/Spelling.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace places;
@@ -22,11 +24,16 @@ private slots:
     void typedPartMapsBackToTheName();
     void administrativeWordsFallAway_data();
     void administrativeWordsFallAway();
+    void variantsKeepWhatDiffers_data();
+    void variantsKeepWhatDiffers();
+    void misspellings_data();
+    void misspellings();
     void subDistrictsOfANote_data();
     void subDistrictsOfANote();
     void addressLine_data();
     void addressLine();
     void shippedAliasesLoad();
+    void everyShippedSubDistrictIsStillOne();
 };
 
 void TestPlaceFolding::spellingsMeet_data()
@@ -51,6 +58,57 @@ void TestPlaceFolding::spellingsMeet_data()
     QTest::addRow("thanthakhat") << "จักรวรรดิ์" << "จักรวรรดิ";
     QTest::addRow("sara am typed in two") << QString::fromUtf8("\xe0\xb8\x97\xe0\xb9\x8d\xe0\xb8\xb2") << "ทำ";
     QTest::addRow("paiyannoi") << "กรุงเทพฯ" << "กรุงเทพ";
+    // The variants of data/place_variants.tsv.
+    QTest::addRow("a final d") << "Had Yai" << "Hat Yai";
+    QTest::addRow("d before a consonant, Prao") << "Ladprao" << "Lat Phrao";
+    QTest::addRow("kk and a final d") << "Pakkred" << "Pak Kret";
+    QTest::addRow("a silent r") << "Sathorn" << "Sathon";
+    QTest::addRow("Koh and Ko") << "Koh Samui" << "Ko Samui";
+}
+
+void TestPlaceFolding::variantsKeepWhatDiffers_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addRow("d before a vowel") << "Don" << "Ton";
+    QTest::addRow("d at the start") << "D" << "T";
+    QTest::addRow("r between vowels") << "Surin" << "Suin";
+    QTest::addRow("r after a consonant") << "Phrae" << "Phae";
+}
+
+void TestPlaceFolding::variantsKeepWhatDiffers()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QVERIFY(PlaceFolding::key(a) != PlaceFolding::key(b));
+}
+
+void TestPlaceFolding::misspellings_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("distance"); // of the loose keys; 99: more than allowed
+    QTest::addRow("ใ and ไ") << "เชียงไหม่" << "เชียงใหม่" << 0;
+    QTest::addRow("ย and ญ") << "หาดใหย่" << "หาดใหญ่" << 0;
+    QTest::addRow("ร and ล") << "ลำพูร" << "ลำพูน" << 0;
+    QTest::addRow("a final consonant") << "บางรัก" << "บางลัก" << 0;
+    QTest::addRow("two swapped") << "Chiang Mia" << "Chiang Mai" << 1;
+    QTest::addRow("one left out") << "Sutep" << "Suthep" << 0; // th and t fold alike
+    QTest::addRow("one more") << "สุเทพพ" << "สุเทพ" << 1;
+    QTest::addRow("another name") << "Suthep" << "Lamphun" << 99;
+}
+
+void TestPlaceFolding::misspellings()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    QFETCH(int, distance);
+    const QString a = PlaceFolding::loose(PlaceFolding::key(typed));
+    const QString b = PlaceFolding::loose(PlaceFolding::key(name));
+    const int limit = Spelling::allowed(a.size());
+    const int got = Spelling::distance(a, b, limit);
+    QCOMPARE(got > limit ? 99 : got, distance);
+    QVERIFY(Spelling::prefixDistance(a.left(a.size() - 1), b, limit) <= (distance == 99 ? 99 : distance + 1));
 }
 
 void TestPlaceFolding::spellingsMeet()
@@ -141,6 +199,14 @@ void TestPlaceFolding::subDistrictsOfANote_data()
     QTest::addRow("Thai list") << "พระสิงห์, ศรีภูมิ, สุเทพ" << QStringList{"พระสิงห์", "ศรีภูมิ", "สุเทพ"};
     QTest::addRow("blank") << "  " << QStringList{};
     QTest::addRow("lines and repeats") << "Old town\nsecond line, Old town" << QStringList{"Old town", "second line"};
+    // Only the parts that read as names of places; the rest is the user's own note.
+    QTest::addRow("a note of the user's own") << "Silom Complex Tower, call 02-231-3000 before delivery" << QStringList{};
+    QTest::addRow("a name and a note") << "Silom, call 02-231-3000 before delivery" << QStringList{"Silom"};
+    QTest::addRow("a sentence") << "Leave it at the gate. Thanks!" << QStringList{};
+    QTest::addRow("too many words") << "please ring the bell twice and wait at the door" << QStringList{};
+    QTest::addRow("Thai note") << "สีลม, โทร 02-231-3000 ก่อนส่ง, อาคารสีลมคอมเพล็กซ์" << QStringList{"สีลม"};
+    QTest::addRow("a dotted Thai name") << "จ.ป.ร., น้ำจืด" << QStringList{"จ.ป.ร.", "น้ำจืด"};
+    QTest::addRow("hyphen inside a name") << "Nikhom Sang Ton-eng Lam Dom Noi" << QStringList{"Nikhom Sang Ton-eng Lam Dom Noi"};
     QTest::addRow("Thai address") << "หมู่ 3 ต.สุเทพ อ.เมืองเชียงใหม่ จ.เชียงใหม่ 50200" << QStringList{"สุเทพ"};
     QTest::addRow("English address") << "Mu 3, Tambon Suthep, Amphoe Mueang Chiang Mai, Chiang Mai 50200"
                                      << QStringList{"Suthep"};
@@ -196,6 +262,27 @@ void TestPlaceFolding::shippedAliasesLoad()
     for (const PlaceAliases::Alias &a : aliases.aliases())
         korat = korat || (a.alias == u"Korat" && a.name == u"Nakhon Ratchasima");
     QVERIFY(korat);
+}
+
+void TestPlaceFolding::everyShippedSubDistrictIsStillOne()
+{
+    // Every comma-separated name of the shipped notes still reads as a sub-district.
+    int notes = 0;
+    for (const char *file : {"zipcode_th.tsv", "zipcode_en.tsv"}) {
+        QFile f(QStringLiteral(VELMORA_SOURCE_DIR "/data/") + QString::fromLatin1(file));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QString note = lines.at(i).section(u'\t', 4, 4);
+            QStringList names;
+            for (const QString &name : note.split(u','))
+                if (!names.contains(name.trimmed()))
+                    names << name.trimmed();
+            QVERIFY2(NoteParser::subDistricts(note) == names, qPrintable(note));
+            ++notes;
+        }
+    }
+    QCOMPARE(notes, 2 * 1189);
 }
 
 QTEST_GUILESS_MAIN(TestPlaceFolding)

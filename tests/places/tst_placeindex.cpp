@@ -267,12 +267,12 @@ void TestPlaceIndex::loadsOnAThread()
     QVERIFY(index.isLoading());
     QVERIFY(!index.isReady());
     QCOMPARE(index.find("Suthep", Table::English, 50).total, 0); // not ready: nothing yet
-    QCOMPARE(index.check("Suthep 50200").verdict, AddressCheck::Verdict::Empty);
+    QCOMPARE(index.check("Suthep 50200").verdict, AddressCheck::Verdict::Unknown);
     QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 30000);
     QVERIFY(index.isReady());
     QVERIFY(!index.isLoading());
     QCOMPARE(first(index, "Suthep", Table::English), QStringLiteral("50200|Suthep|Mueang Chiang Mai|Chiang Mai"));
-    QCOMPARE(index.check("Suthep 50200").verdict, AddressCheck::Verdict::Incomplete);
+    QCOMPARE(index.check("Suthep 50200").verdict, AddressCheck::Verdict::Corrected);
 }
 
 void TestPlaceIndex::changesDuringALoadAreKept()

@@ -5,6 +5,7 @@
 
 #include "engine/Database.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,7 @@ private slots:
     void nothingTyped_data();
     void nothingTyped();
     void limitKeepsTheTotal();
+    void typedMarksFindThemselvesFirst();
 
 private:
     QTemporaryDir m_dir;
@@ -70,14 +72,53 @@ void TestPlaceQuery::firstResult_data()
     QTest::addRow("without tone marks") << "ฟาฮาม" << "O" << "50000|ฟ้าฮ่าม|เมืองเชียงใหม่|เชียงใหม่";
     QTest::addRow("๕๐๒๐๐") << "๕๐๒๐๐" << "E" << "50200|Phra Sing|Mueang Chiang Mai|Chiang Mai";
     QTest::addRow("code from its start") << "1033" << "O" << "10330|ปทุมวัน|ปทุมวัน|กรุงเทพมหานคร";
-    QTest::addRow("pathumthani") << "pathumthani" << "E" << "12120|Khlong Chet|Khlong Luang|Pathum Thani";
-    QTest::addRow("Muang for Mueang") << "Muang Chiang Mai" << "E" << "50100|Chang Khlan|Mueang Chiang Mai|Chiang Mai";
-    QTest::addRow("Korat: the sub-district Khorat, then the province") << "Korat" << "E"
-                                                                       << "30170|Khorat|Sung Noen|Nakhon Ratchasima";
-    QTest::addRow("กทม.") << "กทม." << "O" << "10110|คลองตัน|คลองเตย|กรุงเทพมหานคร";
+    QTest::addRow("pathumthani: the province's seat") << "pathumthani" << "E" << "12000|*|Mueang Pathum Thani|Pathum Thani";
+    QTest::addRow("Muang for Mueang") << "Muang Chiang Mai" << "E" << "50000|*|Mueang Chiang Mai|Chiang Mai";
+    QTest::addRow("กทม.: Bangkok's seat") << "กทม." << "O" << "10200|*|พระนคร|กรุงเทพมหานคร";
     QTest::addRow("digits narrow a name") << "chiang mai 5021" << "E" << "50210|Mueang Len|San Sai|Chiang Mai";
     QTest::addRow("a name ending in Tambon") << "Sam Tambon" << "E" << "80130|Sam Tambon|Chulabhorn|Nakhon Si Thammarat";
     QTest::addRow("inside a Latin word") << "kapi" << "E" << "80260|Kapiat|Chawang|Nakhon Si Thammarat";
+
+    // Several names at once, in any order, with or without commas and administrative words.
+    const QString nongPrue = "20150|Nong Prue|Bang Lamung|Chon Buri";
+    QTest::addRow("Suthep Chiang Mai") << "Suthep Chiang Mai" << "E" << suthepE;
+    QTest::addRow("Suthep, Chiang Mai") << "Suthep, Chiang Mai" << "E" << suthepE;
+    QTest::addRow("Chiang Mai Suthep") << "Chiang Mai Suthep" << "E" << suthepE;
+    QTest::addRow("สุเทพ เชียงใหม่") << "สุเทพ เชียงใหม่" << "O" << suthepT;
+    QTest::addRow("ต.สุเทพ จ.เชียงใหม่") << "ต.สุเทพ จ.เชียงใหม่" << "O" << suthepT;
+    QTest::addRow("Nong Prue Bang Lamung") << "Nong Prue Bang Lamung" << "E" << nongPrue;
+    QTest::addRow("หนองปรือ บางละมุง") << "หนองปรือ บางละมุง" << "E" << nongPrue;
+    QTest::addRow("ลุมพินี ปทุมวัน") << "ลุมพินี ปทุมวัน" << "O" << lumphiniT;
+    QTest::addRow("Hua Mak 10250") << "Hua Mak 10250" << "E" << "10250|Hua Mak|Bang Kapi|Bangkok";
+    QTest::addRow("the last word being typed") << "Suthep Chi" << "E" << suthepE;
+
+    // The obvious place first: a province's seat, a district before its namesakes.
+    QTest::addRow("Chiangmai") << "Chiangmai" << "E" << "50000|*|Mueang Chiang Mai|Chiang Mai";
+    QTest::addRow("เชียงใหม่") << "เชียงใหม่" << "O" << "50000|*|เมืองเชียงใหม่|เชียงใหม่";
+    QTest::addRow("อ่างทอง") << "อ่างทอง" << "O" << "14000|*|เมืองอ่างทอง|อ่างทอง";
+    QTest::addRow("Korat") << "Korat" << "E" << "30000|*|Mueang Nakhon Ratchasima|Nakhon Ratchasima";
+    QTest::addRow("โคราช") << "โคราช" << "O" << "30000|*|เมืองนครราชสีมา|นครราชสีมา";
+    QTest::addRow("Hatyai") << "Hatyai" << "E" << "90110|Hat Yai|Hat Yai|Songkhla";
+    QTest::addRow("a district: its own sub-district first") << "Pathum Wan" << "E" << "10330|Pathum Wan|Pathum Wan|Bangkok";
+
+    // Tone marks and spelling as typed before the folding's variants.
+    QTest::addRow("บ้า") << "บ้า" << "O" << "*|*|บ้าน*|*";
+    QTest::addRow("ป่า") << "ป่า" << "O" << "*|*|ป่า*|*";
+    QTest::addRow("แว้ง") << "แว้ง" << "O" << "96160|แว้ง|แว้ง|นราธิวาส";
+    QTest::addRow("Mueang") << "Mueang" << "E" << "*|Mueang*|*|*";
+
+    // Typos and romanisation variants.
+    QTest::addRow("Chiang Mia") << "Chiang Mia" << "E" << "50000|*|Mueang Chiang Mai|Chiang Mai";
+    QTest::addRow("เชียงไหม่") << "เชียงไหม่" << "O" << "50000|*|เมืองเชียงใหม่|เชียงใหม่";
+    QTest::addRow("หาดใหย่") << "หาดใหย่" << "O" << "90110|หาดใหญ่|หาดใหญ่|สงขลา";
+    QTest::addRow("Had Yai") << "Had Yai" << "E" << "90110|Hat Yai|Hat Yai|Songkhla";
+    QTest::addRow("Ladprao") << "Ladprao" << "E" << "10230|Lat Phrao|Lat Phrao|Bangkok";
+    QTest::addRow("Pakkred") << "Pakkred" << "E" << "11120|Pak Kret|Pak Kret|Nonthaburi";
+    QTest::addRow("Sathorn") << "Sathorn" << "E" << "10120|Thung Maha Mek|Sathon|Bangkok";
+    QTest::addRow("Koh Samui") << "Koh Samui" << "E" << "84140|*|Ko Samui|Surat Thani";
+    QTest::addRow("Sad, on its way to Sadao") << "Sad" << "E" << "90120|Sadao|Sadao|Songkhla";
+    QTest::addRow("จ.ป.ร.") << "จ.ป.ร." << "O" << "85110|จ.ป.ร.|กระบุรี|ระนอง";
+    QTest::addRow("Choporo in English") << "จ.ป.ร." << "E" << "85110|Choporo|Kra Buri|Ranong";
 }
 
 void TestPlaceQuery::firstResult()
@@ -87,7 +128,10 @@ void TestPlaceQuery::firstResult()
     QFETCH(QString, first);
     const PlaceResults r = m_index.find(typed, tableOfLanguage(language), 50);
     QVERIFY2(!r.hits.isEmpty(), qPrintable(typed));
-    QCOMPARE(hitLine(r.hits.front()), first);
+    // "*" stands for any text of a part.
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(first).replace(QStringLiteral("\\*"), QStringLiteral("[^|]*"))));
+    QVERIFY2(pattern.match(hitLine(r.hits.front())).hasMatch(), qPrintable(hitLine(r.hits.front())));
     QVERIFY(!r.hits.front().otherEdition);
 }
 
@@ -131,22 +175,27 @@ void TestPlaceQuery::ranking()
     }
     QCOMPARE(codes, (QSet<QString>{"50000", "50100", "50200", "50300"}));
 
-    // Exact name, then names that start with it, then names with a word that does.
+    // Exact name, then names that start with it, then names with a word that
+    // does; at equal quality the larger part first.
     r = m_index.find(QStringLiteral("Pathum Wan"), Table::English, 50);
     QCOMPARE(hitLine(r.hits.at(0)), QStringLiteral("10330|Pathum Wan|Pathum Wan|Bangkok"));
     QCOMPARE(r.hits.at(0).quality, Quality::Exact);
-    QCOMPARE(r.hits.at(0).level, Level::SubDistrict);
-    QCOMPARE(r.hits.at(1).level, Level::District); // the same name as a district
+    QCOMPARE(r.hits.at(0).level, Level::District);
     Quality last = Quality::Exact;
-    Level lastLevel = Level::SubDistrict;
+    Level lastLevel = Level::Province;
     for (const PlaceHit &h : m_index.find(QStringLiteral("Chiang"), Table::English, 500).hits) {
-        QVERIFY(h.quality > last || (h.quality == last && h.level >= lastLevel));
+        QVERIFY(h.quality > last || (h.quality == last && h.level <= lastLevel));
         if (h.quality > last)
-            lastLevel = Level::SubDistrict;
+            lastLevel = Level::Province;
         last = h.quality;
         lastLevel = h.level;
     }
     QCOMPARE(last, Quality::WordStart);
+
+    // A guess only when nothing is named so; marked as one.
+    r = m_index.find(QStringLiteral("Chiang Mia"), Table::English, 50);
+    QVERIFY(r.hits.front().guess);
+    QVERIFY(!m_index.find(QStringLiteral("Chiang Mai"), Table::English, 50).hits.front().guess);
 
     // A Thai name from the start of one of its words, after the exact name.
     r = m_index.find(QStringLiteral("ภูมิ"), Table::Thai, 50);
@@ -183,7 +232,7 @@ void TestPlaceQuery::typedPartIsMarked_data()
     QTest::addRow("code") << "502" << "O" << "502" << "";
     QTest::addRow("Thai typed, English shown") << "สุเท" << "E" << "" << "สุเท|สุเทพ";
     QTest::addRow("English typed, Thai shown") << "Sut" << "O" << "" << "Suth|Suthep";
-    QTest::addRow("another name") << "Korat" << "O" << "" << "Khorat|Khorat";
+    QTest::addRow("another name") << "Korat" << "O" << "" << "Korat|Korat";
 }
 
 void TestPlaceQuery::typedPartIsMarked()
@@ -229,6 +278,36 @@ void TestPlaceQuery::limitKeepsTheTotal()
     QCOMPARE(some.hits.size(), 50);
     for (int i = 0; i < 50; ++i)
         QCOMPARE(hitLine(some.hits.at(i)), hitLine(all.hits.at(i)));
+}
+
+void TestPlaceQuery::typedMarksFindThemselvesFirst()
+{
+    // Every start of a Thai name typed with its tone marks: the first place
+    // shown has a name with that start, as typed.
+    QSet<QString> prefixes;
+    for (const ZipRow &row : shippedRows(false)) {
+        QStringList names{row.city.toString(), row.state.toString()};
+        names += row.note.toString().split(QStringLiteral(", "));
+        for (const QString &name : names)
+            for (qsizetype n = 2; n <= qMin<qsizetype>(5, name.size()); ++n) {
+                const QString start = name.left(n);
+                const QChar last = start.back();
+                if (last.unicode() >= 0x0E48 && last.unicode() <= 0x0E4B) // ends in a tone mark
+                    prefixes.insert(start);
+            }
+    }
+    QVERIFY2(prefixes.size() > 200, qPrintable(QString::number(prefixes.size())));
+    QStringList wrong;
+    for (const QString &typed : prefixes) {
+        const PlaceResults r = m_index.find(typed, Table::Thai, 1);
+        const PlaceHit &h = r.hits.front();
+        const bool found = h.subDistrict.startsWith(typed) || h.district.startsWith(typed) || h.province.startsWith(typed)
+                           || h.subDistrict.contains(typed) || h.district.contains(typed)
+                           || h.matchedName.startsWith(typed); // a well-known other name
+        if (!found)
+            wrong << typed + u'>' + hitLine(h);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QString::number(wrong.size()) + u' ' + wrong.mid(0, 10).join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(TestPlaceQuery)

@@ -4,6 +4,7 @@
 #include "ZipFixture.h"
 #include "support/TestServer.h"
 
+#include "places/PlaceFolding.h"
 #include "places/PlaceIndex.h"
 #include "places/PlacesFixture.h"
 #include "zipcode/AddressCheckDialog.h"
@@ -168,15 +169,15 @@ void TestPlaceFinder::typeArrowEnterShowsTheRecord_data()
         << QStringList{"50200", "เมืองเชียงใหม่", "เชียงใหม่"};
     QTest::addRow("Thai interface, district")
         << "O" << "อ.เมืองเชียง"
-        << QStringList{"50100|ช้างคลาน|เมืองเชียงใหม่|เชียงใหม่", "50300|ช้างเผือก|เมืองเชียงใหม่|เชียงใหม่",
-                       "50300|ช้างม่อย|เมืองเชียงใหม่|เชียงใหม่", "50000|ท่าศาลา|เมืองเชียงใหม่|เชียงใหม่",
-                       "50100|ป่าแดด|เมืองเชียงใหม่|เชียงใหม่", "50300|ป่าตัน|เมืองเชียงใหม่|เชียงใหม่",
-                       "50200|พระสิงห์|เมืองเชียงใหม่|เชียงใหม่", "50000|ฟ้าฮ่าม|เมืองเชียงใหม่|เชียงใหม่",
-                       "50100|แม่เหียะ|เมืองเชียงใหม่|เชียงใหม่", "50000|วัดเกต|เมืองเชียงใหม่|เชียงใหม่",
-                       "50200|ศรีภูมิ|เมืองเชียงใหม่|เชียงใหม่", "50300|สันผีเสื้อ|เมืองเชียงใหม่|เชียงใหม่",
-                       "50200|สุเทพ|เมืองเชียงใหม่|เชียงใหม่", "50000|หนองป่าครั่ง|เมืองเชียงใหม่|เชียงใหม่",
-                       "50000|หนองหอย|เมืองเชียงใหม่|เชียงใหม่", "50100|หายยา|เมืองเชียงใหม่|เชียงใหม่"}
-        << "2:เมืองเชียง" << 2 << QStringList{"50300", "เมืองเชียงใหม่", "เชียงใหม่"};
+        << QStringList{"50000|ท่าศาลา|เมืองเชียงใหม่|เชียงใหม่", "50000|ฟ้าฮ่าม|เมืองเชียงใหม่|เชียงใหม่",
+                       "50000|วัดเกต|เมืองเชียงใหม่|เชียงใหม่", "50000|หนองป่าครั่ง|เมืองเชียงใหม่|เชียงใหม่",
+                       "50000|หนองหอย|เมืองเชียงใหม่|เชียงใหม่", "50100|ช้างคลาน|เมืองเชียงใหม่|เชียงใหม่",
+                       "50100|ป่าแดด|เมืองเชียงใหม่|เชียงใหม่", "50100|แม่เหียะ|เมืองเชียงใหม่|เชียงใหม่",
+                       "50100|หายยา|เมืองเชียงใหม่|เชียงใหม่", "50200|พระสิงห์|เมืองเชียงใหม่|เชียงใหม่",
+                       "50200|ศรีภูมิ|เมืองเชียงใหม่|เชียงใหม่", "50200|สุเทพ|เมืองเชียงใหม่|เชียงใหม่",
+                       "50300|ช้างเผือก|เมืองเชียงใหม่|เชียงใหม่", "50300|ช้างม่อย|เมืองเชียงใหม่|เชียงใหม่",
+                       "50300|ป่าตัน|เมืองเชียงใหม่|เชียงใหม่", "50300|สันผีเสื้อ|เมืองเชียงใหม่|เชียงใหม่"}
+        << "2:เมืองเชียง" << 2 << QStringList{"50000", "เมืองเชียงใหม่", "เชียงใหม่"};
     QTest::addRow("Thai code, Up past the first stays there")
         << "O" << "๕๐๒๐๐"
         << QStringList{"50200|พระสิงห์|เมืองเชียงใหม่|เชียงใหม่", "50200|ศรีภูมิ|เมืองเชียงใหม่|เชียงใหม่",
@@ -339,11 +340,15 @@ void TestPlaceFinder::copyAddress_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("line");
-    QTest::addRow("Thai, Bangkok") << "O" << "ลุมพินี" << "แขวงลุมพินี เขตปทุมวัน กรุงเทพมหานคร 10330";
-    QTest::addRow("Thai, elsewhere") << "O" << "Suthep" << "ตำบลสุเทพ อำเภอเมืองเชียงใหม่ จังหวัดเชียงใหม่ 50200";
-    QTest::addRow("English, Bangkok") << "E" << "lumpini" << "Khwaeng Lumphini, Khet Pathum Wan, Bangkok 10330";
-    QTest::addRow("English, elsewhere") << "E" << "สุเทพ"
-                                        << "Tambon Suthep, Amphoe Mueang Chiang Mai, Chiang Mai 50200";
+    QTest::addColumn<QString>("otherLine");
+    const QString lumphiniT = "แขวงลุมพินี เขตปทุมวัน กรุงเทพมหานคร 10330";
+    const QString lumphiniE = "Khwaeng Lumphini, Khet Pathum Wan, Bangkok 10330";
+    const QString suthepT = "ตำบลสุเทพ อำเภอเมืองเชียงใหม่ จังหวัดเชียงใหม่ 50200";
+    const QString suthepE = "Tambon Suthep, Amphoe Mueang Chiang Mai, Chiang Mai 50200";
+    QTest::addRow("Thai, Bangkok") << "O" << "ลุมพินี" << lumphiniT << lumphiniE;
+    QTest::addRow("Thai, elsewhere") << "O" << "Suthep" << suthepT << suthepE;
+    QTest::addRow("English, Bangkok") << "E" << "lumpini" << lumphiniE << lumphiniT;
+    QTest::addRow("English, elsewhere") << "E" << "สุเทพ" << suthepE << suthepT;
 }
 
 void TestPlaceFinder::copyAddress()
@@ -351,6 +356,7 @@ void TestPlaceFinder::copyAddress()
     QFETCH(QString, language);
     QFETCH(QString, typed);
     QFETCH(QString, line);
+    QFETCH(QString, otherLine);
     FinderWindow fw(language);
     QVERIFY(fw.ready());
     // Without a place chosen there is nothing to copy.
@@ -366,6 +372,11 @@ void TestPlaceFinder::copyAddress()
     QCOMPARE(fw.finder->statusLabel()->text(), shippedText("FP010", language == u"E").arg(line));
     QTest::mouseClick(fw.finder->copyButton(), Qt::LeftButton);
     QCOMPARE(fw.copied, (QStringList{line, line}));
+    // The button beside it copies the same place in the other language.
+    QCOMPARE(fw.finder->copyOtherButton()->text(), shippedText(language == u"E" ? "FP053" : "FP054", language == u"E"));
+    QTest::mouseClick(fw.finder->copyOtherButton(), Qt::LeftButton);
+    QCOMPARE(fw.copied.size(), 3);
+    QCOMPARE(fw.copied.back(), otherLine);
 }
 
 // The names of a list of places that its columns cut short, even where they are
@@ -395,55 +406,68 @@ void TestPlaceFinder::checkAnAddress_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QStringList>("verdict"); // label keys, then the texts they are given
     QTest::addColumn<int>("fits");
-    QTest::addColumn<QString>("corrected"); // of the second fit when there is one, else the first
+    QTest::addColumn<QString>("own");   // the address as it should be written, in its own language
+    QTest::addColumn<QString>("other"); // with the places' names in the other language
     const QString wrongCode = "ต.สุเทพ อ.เมืองเชียงใหม่\nจ.เชียงใหม่ 50100";
+    const QString suthepT = "ต.สุเทพ อ.เมืองเชียงใหม่\nจ.เชียงใหม่ 50200";
+    const QString suthepE = "Tambon Suthep, Amphoe Mueang Chiang Mai, Chiang Mai 50200";
     QTest::addRow("Thai interface, wrong code")
-        << "O" << wrongCode
-        << "ส่วนต่อไปนี้ของที่อยู่ไม่ตรงกัน:\nรหัสไปรษณีย์: ที่อยู่ระบุว่า “50100” แต่สถานที่ที่ตรงที่สุดคือ “50200”" << 5
-        << "ตำบลช้างคลาน อำเภอเมืองเชียงใหม่ จังหวัดเชียงใหม่ 50100";
+        << "O" << wrongCode << QStringList{"FP032", "FP033:FP040:50100:50200"} << 5 << suthepT << suthepE;
     QTest::addRow("English interface, wrong code")
-        << "E" << wrongCode
-        << "These parts of the address do not belong together:\nPostal code: the address says “50100”; the place "
-           "that fits best has “50200”."
-        << 5 << "ตำบลช้างคลาน อำเภอเมืองเชียงใหม่ จังหวัดเชียงใหม่ 50100";
+        << "E" << wrongCode << QStringList{"FP032", "FP033:FP040:50100:50200"} << 5 << suthepT << suthepE;
     QTest::addRow("English, wrong code, long names")
         << "E" << "99/1 Huay Kaew Road, Suthep, Mueang Chiang Mai, Chiang Mai 50300"
-        << "These parts of the address do not belong together:\nPostal code: the address says “50300”; the place "
-           "that fits best has “50200”."
-        << 5 << "99/1 Huay Kaew Road, Tambon Chang Moi, Amphoe Mueang Chiang Mai, Chiang Mai 50300";
-    QTest::addRow("English, agrees") << "E" << "99 Soi 3, Lumphini, Pathum Wan, Bangkok 10330"
-                                     << "The sub-district, district, province and postal code belong together." << 1
-                                     << "99 Soi 3, Khwaeng Lumphini, Khet Pathum Wan, Bangkok 10330";
-    QTest::addRow("English, no code") << "E" << "Hua Mak, Bang Kapi, Bangkok"
-                                      << "What the address gives belongs together, but it lacks: Postal code." << 2
-                                      << "Khwaeng Hua Mak, Khet Bang Kapi, Bangkok 10250";
-    QTest::addRow("Thai, unknown name") << "O" << "แขวงไม่มีจริง เขตปทุมวัน กรุงเทพมหานคร 10330"
-                                        << "ส่วนต่อไปนี้ของที่อยู่ไม่ตรงกัน:\nตำบล/แขวง: ไม่มี “ไม่มีจริง” ในรายชื่อ" << 5
-                                        << "แขวงรองเมือง เขตปทุมวัน กรุงเทพมหานคร 10330";
+        << QStringList{"FP032", "FP033:FP040:50300:50200"} << 5
+        << "99/1 Huay Kaew Road, Suthep, Mueang Chiang Mai, Chiang Mai 50200"
+        << "99/1 Huay Kaew Road ตำบลสุเทพ อำเภอเมืองเชียงใหม่ จังหวัดเชียงใหม่ 50200";
+    QTest::addRow("English, agrees") << "E" << "99 Soi 3, Lumphini, Pathum Wan, Bangkok 10330" << QStringList{"FP030"} << 1
+                                     << "99 Soi 3, Lumphini, Pathum Wan, Bangkok 10330"
+                                     << "99 Soi 3 แขวงลุมพินี เขตปทุมวัน กรุงเทพมหานคร 10330";
+    QTest::addRow("Thai, misspelt, a guess") << "O" << "ต.สุเทพพ อ.เมือง จ.เชียงใหม่ 50200"
+                                             << QStringList{"FP032", "FP055:FP041:สุเทพพ:สุเทพ"} << 3
+                                             << "ต.สุเทพ อ.เมือง จ.เชียงใหม่ 50200" << suthepE;
+    QTest::addRow("English, no code: choose") << "E" << "Hua Mak, Bang Kapi, Bangkok" << QStringList{"FP051"} << 2
+                                              << "Hua Mak, Bang Kapi, Bangkok 10250"
+                                              << "แขวงหัวหมาก เขตบางกะปิ กรุงเทพมหานคร 10250";
+    QTest::addRow("Thai, unknown name: choose") << "O" << "แขวงไม่มีจริง เขตปทุมวัน กรุงเทพมหานคร 10330"
+                                                << QStringList{"FP051", "FP032", "FP034:FP041:ไม่มีจริง"} << 4
+                                                << "แขวงรองเมือง เขตปทุมวัน กรุงเทพมหานคร 10330"
+                                                << "Khwaeng Rong Mueang, Khet Pathum Wan, Bangkok 10330";
 }
 
 void TestPlaceFinder::checkAnAddress()
 {
     QFETCH(QString, language);
     QFETCH(QString, address);
-    QFETCH(QString, verdict);
+    QFETCH(QStringList, verdict);
     QFETCH(int, fits);
-    QFETCH(QString, corrected);
+    QFETCH(QString, own);
+    QFETCH(QString, other);
+    const bool english = language == u"E";
+    QStringList verdictLines;
+    for (const QString &line : verdict) {
+        const QStringList parts = line.split(u':');
+        QString text = shippedText(parts.front(), english);
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            text = text.arg(parts.at(i).startsWith(u"FP") ? shippedText(parts.at(i), english) : parts.at(i));
+        verdictLines << text;
+    }
     FinderWindow fw(language);
     QVERIFY(fw.ready());
     // The dialog is modal: it is driven while it is open, and closed whatever happens.
-    QString shownVerdict, shownLine;
+    QString shownVerdict, shownOwn, afterEdit;
     QStringList cutNames{u"not shown"_qs};
     int shownFits = -1;
+    bool chosenForTheUser = true, copyBeforeChoice = true, copyAfterEdit = true;
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<AddressCheckDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         // Keys go to the window that has the focus: the dialog, once it has it.
         const bool focused = QTest::qWaitFor([dialog] { return QGuiApplication::focusWindow() == dialog->windowHandle(); });
-        if (focused && dialog->windowTitle() == shippedText("FP020", language == u"E")) {
+        if (focused && dialog->windowTitle() == shippedText("FP020", english)) {
             dialog->addressBox()->setFocus();
             const QStringList lines = address.split(u'\n');
             for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -456,22 +480,41 @@ void TestPlaceFinder::checkAnAddress()
                 shownVerdict = dialog->verdictLabel()->text();
                 shownFits = dialog->fitList()->model()->rowCount();
                 cutNames = namesCutShort(dialog->fitList());
-                if (shownFits > 1) {
+                chosenForTheUser = dialog->fitList()->currentIndex().isValid();
+                copyBeforeChoice = dialog->copyButton(places::Table::Thai)->isEnabled();
+                if (!chosenForTheUser) {
+                    // Where several fit, the user chooses: going into the list
+                    // puts the first in front, Down chooses the second.
                     dialog->fitList()->setFocus();
                     pressKey(Qt::Key_Down);
                 }
-                shownLine = dialog->correctedLine()->text();
-                QTest::mouseClick(dialog->copyButton(), Qt::LeftButton);
+                shownOwn = dialog->correctedText()->toPlainText();
+                const bool englishAddress = !places::PlaceFolding::isThai(address);
+                QTest::mouseClick(dialog->copyButton(englishAddress ? places::Table::English : places::Table::Thai),
+                                  Qt::LeftButton);
+                QTest::mouseClick(dialog->copyButton(englishAddress ? places::Table::Thai : places::Table::English),
+                                  Qt::LeftButton);
+                // A change of the text puts the result away: nothing old is copied.
+                dialog->addressBox()->setFocus();
+                typeKeys(u" "_qs);
+                afterEdit = dialog->verdictLabel()->text();
+                copyAfterEdit = dialog->copyButton(places::Table::Thai)->isEnabled()
+                                || dialog->copyButton(places::Table::English)->isEnabled();
+                QCOMPARE(dialog->fitList()->model()->rowCount(), 0);
             }
         }
         dialog->accept();
     });
     QTest::mouseClick(fw.finder->checkButton(), Qt::LeftButton);
-    QCOMPARE(shownVerdict, verdict);
+    QCOMPARE(shownVerdict, verdictLines.join(u'\n'));
     QCOMPARE(shownFits, fits);
-    QCOMPARE(shownLine, corrected);
-    QCOMPARE(fw.copied, QStringList{corrected});
+    QCOMPARE(chosenForTheUser, verdict.front() != u"FP051");
+    QCOMPARE(copyBeforeChoice, chosenForTheUser);
+    QCOMPARE(shownOwn, own);
+    QCOMPARE(fw.copied, (QStringList{own, other}));
     QVERIFY2(cutNames.isEmpty(), qPrintable(cutNames.join(u"|"_qs)));
+    QCOMPARE(afterEdit, shippedText("FP064", english));
+    QVERIFY(!copyAfterEdit);
 }
 
 void TestPlaceFinder::languageSwitch()

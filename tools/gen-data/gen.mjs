@@ -1,6 +1,8 @@
 // Regenerates data/zipcode_th.tsv and data/zipcode_en.tsv from the
 // thai-address-universal package (pinned in package.json), applying the
-// hand-made fixes of data/corrections.tsv to the English names.
+// hand-made fixes of data/corrections.tsv to the English names and the
+// decisions of data/source_decisions.tsv (compare.mjs: what two other public
+// sources say otherwise).
 //
 //   cd tools/gen-data && npm ci && node gen.mjs [--all-suspects]
 //
@@ -122,6 +124,52 @@ for (let i = 0; i < thai.length; ++i) {
 const unused = [...corrections.entries()].filter(([, fix]) => !fix.used);
 if (unused.length > 0)
     fail(`corrections.tsv lines that match no name: ${unused.map(([, fix]) => fix.line).join(', ')}`);
+
+// ---- decisions on what other sources say (data/source_decisions.tsv, compare.mjs)
+
+// add: a sub-district served by two offices lists the other code as well, on
+// the row of that code in the same district; respell: the Thai name as both
+// other sources write it.
+function applyDecisions() {
+    const path = join(dataDir, 'source_decisions.tsv');
+    const lines = readFileSync(path, 'utf8').split('\n').slice(1);
+    let added = 0, respelt = 0;
+    for (const [index, line] of lines.entries()) {
+        if (line === '' || line.startsWith('#'))
+            continue;
+        const [kind, sub, district, province, , , theirs, decision] = line.split('\t');
+        const where = `${path}:${index + 2}`;
+        if (decision === 'add' && kind === 'code') {
+            const from = [...groups.values()].find((r) => r.th.district === district && r.th.province === province
+                                                       && r.th.subs.includes(sub));
+            if (!from)
+                fail(`${where}: ${sub} (${district}, ${province}) is not in the source`);
+            const english = from.en.subs[from.th.subs.indexOf(sub)];
+            for (const code of theirs.split(' ')) {
+                const row = groups.get(`${code}\t${district}\t${province}`);
+                if (!row)
+                    fail(`${where}: no row of ${code} in ${district} (${province}) to add ${sub} to`);
+                if (!row.th.subs.includes(sub)) {
+                    row.th.subs.push(sub);
+                    row.en.subs.push(english);
+                    ++added;
+                }
+            }
+        } else if (decision === 'respell' && kind === 'spelling') {
+            for (const row of groups.values()) {
+                const at = row.th.district === district && row.th.province === province ? row.th.subs.indexOf(sub) : -1;
+                if (at >= 0) {
+                    row.th.subs[at] = theirs;
+                    ++respelt;
+                }
+            }
+        } else if (decision !== 'keep') {
+            fail(`${where}: unknown decision "${decision}" for a ${kind}`);
+        }
+    }
+    console.log(`gen-data: from data/source_decisions.tsv, ${added} codes added to sub-districts, ${respelt} names respelt`);
+}
+applyDecisions();
 
 const cmp = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
 const rows = [...groups.values()].sort((a, b) =>
