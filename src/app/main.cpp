@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/Main.h"
+#include "app/ProcessGuard.h"
+#include "engine/Wipe.h"
 #include "mainwindow/frmMain.h"
 #include "platform/DatabaseFile.h"
 #include "platform/FirstPaintExit.h"
@@ -12,12 +14,20 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything holds a secret: no core file, no other process reading
+    // this one's memory.
+    processguard::keepMemoryPrivate();
     // Read before the application object: --help, --version and a bad
     // argument end here, with no display needed and no window shown.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    // A password in a server's address is taken out of the command line that
+    // every account may read, as soon as it is copied.
+    processguard::hidePasswordsInArguments(argc, argv);
     const CommandLine commandLine(arguments);
+    for (QString &argument : arguments)
+        engine::wipe(argument);
     if (commandLine.action() != CommandLine::Action::Run)
         return commandLine.finish();
 

@@ -2,6 +2,7 @@
 
 #include "engine/BTreeReader.h"
 #include "engine/Database.h"
+#include "engine/LostRoots.h"
 #include "engine/SalvageAccess.h"
 #include "engine/Schema.h"
 
@@ -448,6 +449,20 @@ CompactReport compactDatabase(const QString &source, const QString &destination,
             if (!present)
                 schema.entries << SchemaEntry{std::numeric_limits<qint64>::max(), o.type, o.name, o.table, o.sql, 0};
         }
+        // Their trees are still in the file, whole, when only the schema's
+        // pages are damaged: found by the shape of their rows.
+        QStringList missing;
+        QSet<quint32> known;
+        for (const SchemaEntry &e : std::as_const(schema.entries)) {
+            if (e.root != 0)
+                known.insert(e.root);
+            else if (e.type == QLatin1String("table"))
+                missing << e.name;
+        }
+        const QHash<QString, quint32> found = findLostRoots(reader, missing, known);
+        for (SchemaEntry &e : schema.entries)
+            if (e.root == 0 && e.type == QLatin1String("table"))
+                e.root = found.value(e.name);
     }
     const bool anyTable = std::any_of(schema.entries.begin(), schema.entries.end(), [](const SchemaEntry &e) {
         return e.type == QLatin1String("table") && e.root != 0;

@@ -12,8 +12,9 @@ class Database;
 namespace schema {
 /// PRAGMA user_version of the format: the label rows of this release (a file
 /// of an older one lacks some; the program adds them at its start).
-/// 2: the notices of a damaged or read-only file; 3: those of a database server.
-constexpr int kVersion = 3;
+/// 2: the notices of a damaged or read-only file; 3: those of a database server;
+/// 4: damage met during use, a refused file beside the database, a loss between two figures.
+constexpr int kVersion = 4;
 
 /// One table or index of the format, as sqlite_master names it.
 struct Object {

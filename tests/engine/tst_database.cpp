@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(mode.text(0), QStringLiteral("delete"));
         engine::Statement sync = db->prepare(QStringLiteral("PRAGMA synchronous"));
         QVERIFY(sync.step());
-        QCOMPARE(sync.int64(0), 2); // FULL
+        QCOMPARE(sync.int64(0), 3); // EXTRA: the folder is synced once the journal is removed
         engine::Statement busy = db->prepare(QStringLiteral("PRAGMA busy_timeout"));
         QVERIFY(busy.step());
         QVERIFY(busy.int64(0) >= 5000);
