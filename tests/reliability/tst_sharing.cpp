@@ -102,11 +102,11 @@ class TstSharing : public QObject {
 
     // What another account of the group can put under a name in the shared
     // folder: `kind` as the rows of plantedFiles say. Made by `planter`.
-    void plant(const QString &name, const QString &kind, const QString &victimFile, const QString &rootOnlyFile,
-               const Account &planter)
+    void plant(const QString &name, const QString &kind, const QString &missingFile, const QString &victimFile,
+               const QString &rootOnlyFile, const Account &planter)
     {
         if (kind == QLatin1String("link to a missing file"))
-            QVERIFY(runAs(planter, QStringLiteral("ln"), {QStringLiteral("-s"), m_dir.filePath(QStringLiteral("missing.txt")), name}));
+            QVERIFY(runAs(planter, QStringLiteral("ln"), {QStringLiteral("-s"), missingFile, name}));
         else if (kind == QLatin1String("link to a file of the victim"))
             QVERIFY(runAs(planter, QStringLiteral("ln"), {QStringLiteral("-s"), victimFile, name}));
         else if (kind == QLatin1String("link into a root-only folder"))
@@ -402,6 +402,7 @@ private slots:
         QDir().mkpath(rootOnly);
         place(rootOnly, 0, 0, 0700);
         const QString rootOnlyFile = rootOnly + QStringLiteral("/secret.mdb");
+        const QString missingFile = m_dir.filePath(QStringLiteral("missing ") + tag);
         const QByteArray victimBytes = testsupport::fileContents(victimFile);
 
         auto untouched = [&] {
@@ -409,7 +410,7 @@ private slots:
             QCOMPARE(octal(stateOf(victimFile).mode), octal(0600));
             QVERIFY(stateOf(victimFile + QStringLiteral(".lck")).exists);
             QCOMPARE(QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-            QVERIFY(!stateOf(m_dir.filePath(QStringLiteral("missing.txt"))).exists);
+            QVERIFY(!stateOf(missingFile).exists);
         };
         QElapsedTimer clock;
         clock.start();
@@ -421,7 +422,7 @@ private slots:
                 // Planted while the victim's copy has the file open: its next read or save refuses it.
                 LockHolder copy(path, {}, password(), as(victim));
                 QCOMPARE(copy.answer(), QStringLiteral("ready"));
-                plant(journal, kind, victimFile, rootOnlyFile, planter);
+                plant(journal, kind, missingFile, victimFile, rootOnlyFile, planter);
                 QString answer = copy.command(QStringLiteral("edit T2900"));
                 if (answer == QLatin1String("ok")) {
                     QCOMPARE(copy.command(QStringLiteral("set English through the plant")), QStringLiteral("ok"));
@@ -446,7 +447,7 @@ private slots:
             QCOMPARE(labelOf(path, QStringLiteral("T2900")), QStringLiteral("after the plant"));
         } else if (name == QLatin1String("lock file")) {
             const QString lock = path + QStringLiteral(".lck");
-            plant(lock, kind, victimFile, rootOnlyFile, planter);
+            plant(lock, kind, missingFile, victimFile, rootOnlyFile, planter);
             LockHolder copy(path, {}, password(), as(victim));
             QCOMPARE(copy.answer(), QStringLiteral("ready"));
             // It browses, saying why; it locks and saves nothing.
@@ -458,21 +459,23 @@ private slots:
             if (kind == QLatin1String("device"))
                 planted = QStringLiteral("/dev/null");
             else
-                plant(planted, kind, victimFile, rootOnlyFile, planter);
+                plant(planted, kind, missingFile, victimFile, rootOnlyFile, planter);
+            // (One that an older version left beside /dev/null stays as it is.)
+            const FileState lockBefore = stateOf(planted + QStringLiteral(".lck"));
             LockHolder copy(planted, {}, password(), as(victim));
             QCOMPARE(copy.answer(), QStringLiteral("error 3051"));
-            QVERIFY(!stateOf(planted + QStringLiteral(".lck")).exists);
+            QCOMPARE(stateOf(planted + QStringLiteral(".lck")).inode, lockBefore.inode);
             QVERIFY(!stateOf(planted + QStringLiteral("-journal")).exists);
             untouched();
         } else {
             // A name the repair's copies take, planted beside the file: the
             // repair leaves it alone and uses no file it leads to.
             const QString copyName = path + QStringLiteral(".repair-AbC123");
-            plant(copyName, kind, victimFile, rootOnlyFile, planter);
+            plant(copyName, kind, missingFile, victimFile, rootOnlyFile, planter);
             LockHolder repair(path, {QStringLiteral("repair"), QStringLiteral("0")}, password(), as(victim));
             QCOMPARE(repair.answer(), QStringLiteral("ok"));
-            QVERIFY(QFileInfo(copyName).isSymLink() || QFileInfo::exists(copyName));
             untouched();
+            QVERIFY(QFileInfo(copyName).isSymLink() || QFileInfo::exists(copyName));
         }
         QVERIFY2(clock.elapsed() < 30000, "a copy waited on a planted file");
     }
