@@ -181,6 +181,11 @@ QString Database::checkedStamp() const
     return fileStamp(m_path) == m_checkedStamp ? m_checkedStamp : QString();
 }
 
+QString Database::stampOf(const QString &path)
+{
+    return fileStamp(path);
+}
+
 std::unique_ptr<Database> Database::openWith(const QString &path, const QString &password, const OpenOptions &options)
 {
     takeRefusedFile(); // one left from an earlier call is no part of this open

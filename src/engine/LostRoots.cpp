@@ -3,6 +3,9 @@
 #include "engine/BTreeReader.h"
 
 #include <QList>
+#include <QSet>
+
+#include <algorithm>
 
 namespace engine {
 
@@ -48,7 +51,8 @@ struct Candidate {
 
 Candidate classify(BTreeReader &reader, quint32 root)
 {
-    const BTreeReader::TreeSample sample = reader.sampleTable(root, 5);
+    // One field more than the format has: a record of some other table shows it.
+    const BTreeReader::TreeSample sample = reader.sampleTable(root, 6);
     Candidate c{root, sample.leaves, Shape::Other, false};
     if (sample.rows.isEmpty())
         return c;
@@ -64,39 +68,87 @@ Candidate classify(BTreeReader &reader, quint32 root)
     return c;
 }
 
-// The format's name for a table and the shape its rows have.
-bool fits(const QString &table, const Candidate &c)
+bool isTable(const QString &name, const char *table)
 {
-    if (table.compare(QLatin1String("FormLabel"), Qt::CaseInsensitive) == 0)
-        return c.shape == Shape::Labels;
-    if (table.compare(QLatin1String("ZipCode"), Qt::CaseInsensitive) == 0)
-        return c.shape == Shape::PostalCodes && c.thai;
-    if (table.compare(QLatin1String("ZipCodeE"), Qt::CaseInsensitive) == 0)
-        return c.shape == Shape::PostalCodes && !c.thai;
-    return false;
+    return name.compare(QLatin1String(table), Qt::CaseInsensitive) == 0;
+}
+
+// The larger of two trees; the first when they are alike.
+const Candidate *larger(const Candidate *a, const Candidate *b)
+{
+    return !a || (b && b->leaves > a->leaves) ? b : a;
 }
 
 } // namespace
 
-QHash<QString, quint32> findLostRoots(BTreeReader &reader, const QStringList &missing, const QSet<quint32> &known)
+QHash<QString, quint32> findLostRoots(BTreeReader &reader, const QStringList &missing, const QHash<QString, quint32> &known)
 {
     QHash<QString, quint32> roots;
     if (missing.isEmpty())
         return roots;
-    QList<Candidate> candidates;
-    for (const quint32 top : reader.loneTableTrees())
-        if (!known.contains(top))
-            candidates << classify(reader, top);
-    QSet<quint32> taken;
-    for (const QString &table : missing) {
+    QSet<quint32> knownRoots;
+    quint32 knownThai = 0, knownEnglish = 0;
+    for (auto it = known.constBegin(); it != known.constEnd(); ++it) {
+        knownRoots.insert(it.value());
+        if (isTable(it.key(), "ZipCode"))
+            knownThai = it.value();
+        else if (isTable(it.key(), "ZipCodeE"))
+            knownEnglish = it.value();
+    }
+    QList<Candidate> postal, labels;
+    for (const quint32 top : reader.loneTableTrees()) {
+        if (knownRoots.contains(top))
+            continue;
+        const Candidate c = classify(reader, top);
+        if (c.shape == Shape::PostalCodes)
+            postal << c;
+        else if (c.shape == Shape::Labels)
+            labels << c;
+    }
+    const auto lost = [&](const char *table) {
+        return std::any_of(missing.begin(), missing.end(), [table](const QString &m) { return isTable(m, table); });
+    };
+
+    if (lost("FormLabel")) {
         const Candidate *best = nullptr;
-        for (const Candidate &c : std::as_const(candidates))
-            if (!taken.contains(c.root) && fits(table, c) && (!best || c.leaves > best->leaves))
-                best = &c;
-        if (best) {
-            roots.insert(table, best->root);
-            taken.insert(best->root);
+        for (const Candidate &c : std::as_const(labels))
+            best = larger(best, &c);
+        if (best)
+            roots.insert(QStringLiteral("FormLabel"), best->root);
+    }
+    // The program makes ZipCode's tree before ZipCodeE's (a root never moves):
+    // where their rows do not tell Thai from English, the order does.
+    if (lost("ZipCode") && lost("ZipCodeE")) {
+        const Candidate *first = nullptr, *second = nullptr;
+        for (const Candidate &c : std::as_const(postal)) {
+            if (!first || c.leaves > first->leaves) {
+                second = first;
+                first = &c;
+            } else {
+                second = larger(second, &c);
+            }
         }
+        if (first && second) {
+            const bool byLanguage = first->thai != second->thai;
+            const Candidate *thai = byLanguage ? (first->thai ? first : second) : (first->root < second->root ? first : second);
+            roots.insert(QStringLiteral("ZipCode"), thai->root);
+            roots.insert(QStringLiteral("ZipCodeE"), (thai == first ? second : first)->root);
+        } else if (first) {
+            roots.insert(first->thai ? QStringLiteral("ZipCode") : QStringLiteral("ZipCodeE"), first->root);
+        }
+    } else if (lost("ZipCode") || lost("ZipCodeE")) {
+        const bool wantThai = lost("ZipCode");
+        const Candidate *best = nullptr;
+        for (const Candidate &c : std::as_const(postal)) {
+            // On the right side of the other table's tree.
+            if ((wantThai && knownEnglish && c.root > knownEnglish) || (!wantThai && knownThai && c.root < knownThai))
+                continue;
+            if (!best || (c.thai == wantThai && best->thai != wantThai)
+                || (c.thai == best->thai && c.leaves > best->leaves))
+                best = &c;
+        }
+        if (best)
+            roots.insert(wantThai ? QStringLiteral("ZipCode") : QStringLiteral("ZipCodeE"), best->root);
     }
     return roots;
 }

@@ -452,10 +452,10 @@ CompactReport compactDatabase(const QString &source, const QString &destination,
         // Their trees are still in the file, whole, when only the schema's
         // pages are damaged: found by the shape of their rows.
         QStringList missing;
-        QSet<quint32> known;
+        QHash<QString, quint32> known;
         for (const SchemaEntry &e : std::as_const(schema.entries)) {
             if (e.root != 0)
-                known.insert(e.root);
+                known.insert(e.name, e.root);
             else if (e.type == QLatin1String("table"))
                 missing << e.name;
         }

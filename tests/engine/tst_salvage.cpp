@@ -151,6 +151,15 @@ class TstSalvage : public QObject {
 
     QString fresh(const QString &name, const QString &fixture) { return freshCopy(fixture, m_dir.filePath(name)); }
 
+    // The database the package ships, made once from data/.
+    QString shippedDatabase()
+    {
+        const QString shipped = m_dir.filePath(QStringLiteral("shipped.mdb"));
+        if (!QFileInfo::exists(shipped))
+            [&] { QCOMPARE(ShippedDatabase::build(QStringLiteral(VELMORA_SOURCE_DIR "/data"), shipped), ShippedDatabase::Outcome::Created); }();
+        return shipped;
+    }
+
     static QList<PageInfo> leaves(const QList<PageInfo> &map, const QString &owner = QStringLiteral("ZipCodeE"))
     {
         QList<PageInfo> result;
@@ -274,6 +283,58 @@ private slots:
         QCOMPARE(engine::Database::open(QFileInfo(source).absolutePath() + QStringLiteral("/Copy.mdb"), password())->userVersion(), 7);
     }
 
+    // Damage to the pages of the schema costs no row: the tables whose
+    // entries it took are found by the shape of their rows (ZipCode's Thai
+    // text, or the order the program makes them in, FormLabel's four fields),
+    // in the shipped file and in one whose postal tables are all Latin text.
+    void schemaPages_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("damage");
+        for (const char *fixture : {"shipped", "latin"}) {
+            for (const char *damage : {"first leaf", "last leaf", "every leaf", "first page and first leaf",
+                                       "first page and every leaf"})
+                QTest::addRow("%s: %s", fixture, damage) << QString::fromLatin1(fixture) << QString::fromLatin1(damage);
+        }
+    }
+
+    void schemaPages()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, damage);
+        const QString original = fixture == QLatin1String("shipped") ? shippedDatabase() : m_fixture;
+        QList<int> schemaLeaves;
+        for (const PageInfo &p : pageMap(original))
+            if (p.owner == QLatin1String("sqlite_master") && p.type == TableLeaf && p.number > 1)
+                schemaLeaves << p.number;
+        std::sort(schemaLeaves.begin(), schemaLeaves.end());
+        QVERIFY2(schemaLeaves.size() >= 2, "the schema fits on its first page: nothing to damage");
+        const QString source = fresh(QStringLiteral("schema"), original);
+        QList<int> damaged;
+        if (damage.startsWith(QLatin1String("first page")))
+            damaged << 1;
+        if (damage.contains(QLatin1String("every leaf")))
+            damaged << schemaLeaves;
+        else if (damage.contains(QLatin1String("first leaf")))
+            damaged << schemaLeaves.first();
+        else
+            damaged << schemaLeaves.last();
+        for (int number : std::as_const(damaged))
+            flipByte(source, number, 600);
+        QCOMPARE(errorOf([&] { engine::Database::open(source, password()); }), int(engine::ErrDatabaseDamaged));
+
+        const QString copy = QFileInfo(source).absolutePath() + QStringLiteral("/Copy.mdb");
+        const engine::CompactReport report = engine::compactDatabase(source, copy, password());
+        for (const QString &table : {QStringLiteral("ZipCode"), QStringLiteral("ZipCodeE"), QStringLiteral("FormLabel")}) {
+            QCOMPARE(readTable(copy, table), readTable(original, table));
+            const engine::TableReport *t = tableIn(report, table);
+            QVERIFY2(t && t->readable && t->lostExact && t->lost == 0, qPrintable(table));
+        }
+        QCOMPARE(report.rowsLost, 0);
+        QCOMPARE(schemaNames(copy), schemaNames(original));
+        QCOMPARE(engine::Database::open(copy, password())->integrityCheck(), QStringLiteral("ok"));
+    }
+
     // Rows whose notes spill onto overflow pages: one flipped byte anywhere
     // costs only the rows that page holds.
     void longNotes_data()
@@ -340,11 +401,7 @@ private slots:
     void cutShort()
     {
         QFETCH(double, kept);
-        static QString shipped;
-        if (shipped.isEmpty()) {
-            shipped = m_dir.filePath(QStringLiteral("shipped.mdb"));
-            QCOMPARE(ShippedDatabase::build(QStringLiteral(VELMORA_SOURCE_DIR "/data"), shipped), ShippedDatabase::Outcome::Created);
-        }
+        const QString shipped = shippedDatabase();
         const QString path = fresh(QStringLiteral("cut"), shipped);
         QFile file(path);
         QVERIFY(file.resize(qint64(double(file.size()) * kept)));
