@@ -27,8 +27,12 @@ struct TableReport {
     bool readable = true;
     /// With `lostExact` false: the most rows that the unreadable parts can
     /// have held, by the row ids around them (each row has a row id of its
-    /// own); -1 when a part is open at its end and nothing bounds it.
+    /// own, and the storage counts them from 1); -1 otherwise.
     qint64 lostAtMost = -1;
+    /// Non-zero when the table's last part could not be read: `lostAtMost`
+    /// counts it only up to this row id, the highest the damaged file still
+    /// shows for the table; rows past it may be lost as well.
+    qint64 countedUpTo = 0;
 };
 
 /// What a compaction saved.

@@ -30,7 +30,8 @@ void keepRepairReport(const QString &path, const engine::RepairReport &report)
                                   {QStringLiteral("lost"), double(t.lost)},
                                   {QStringLiteral("lostExact"), t.lostExact},
                                   {QStringLiteral("readable"), t.readable},
-                                  {QStringLiteral("lostAtMost"), double(t.lostAtMost)}});
+                                  {QStringLiteral("lostAtMost"), double(t.lostAtMost)},
+                                  {QStringLiteral("countedUpTo"), double(t.countedUpTo)}});
     const QJsonObject kept{{QStringLiteral("path"), absolute(path)},
                            {QStringLiteral("device"), QString::number(report.device)},
                            {QStringLiteral("inode"), QString::number(report.inode)},
@@ -70,6 +71,7 @@ std::optional<engine::RepairReport> takeKeptRepairReport(const QString &path)
         table.lostExact = t.value(QStringLiteral("lostExact")).toBool(true);
         table.readable = t.value(QStringLiteral("readable")).toBool(true);
         table.lostAtMost = qint64(t.value(QStringLiteral("lostAtMost")).toDouble(-1));
+        table.countedUpTo = qint64(t.value(QStringLiteral("countedUpTo")).toDouble());
         report.compact.perTable << table;
         report.compact.tables << table.table;
     }

@@ -183,7 +183,7 @@ bool UserDatabase::provide(const QString &shipped, const QString &target, QStrin
     FileDescriptor in(::open(QFile::encodeName(shipped).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat source {};
     if (in.get() >= 0 && (::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode)))
-        errno = EINVAL;
+        errno = S_ISDIR(source.st_mode) ? EISDIR : EINVAL;
     if (in.get() < 0 || !S_ISREG(source.st_mode)) {
         *error = systemError(QStringLiteral("Cannot read"), shipped, errno);
         return false;

@@ -4,10 +4,12 @@
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
+#include "engine/Salvage.h"
 #include "mainwindow/FakeChild.h"
 #include "mainwindow/frmMain.h"
 #include "platform/DatabaseFile.h"
 #include "platform/ProgramState.h"
+#include "platform/RepairMessages.h"
 #include "platform/Settings.h"
 #include "platform/StorageNotice.h"
 #include "support/ScriptedPlatform.h"
@@ -126,6 +128,26 @@ private slots:
         QVERIFY2(prompts[1].contains(labelText(labels, QStringLiteral("ER42")).arg(QStringLiteral("ZipCodeE")).arg(victim.rowids.size())),
                  qPrintable(prompts[1]));
         QCOMPARE(goDatabase->rowCount(QStringLiteral("ZipCodeE")), qint64(300 - victim.rowids.size()));
+    }
+
+    // A table whose unreadable parts only the row ids around them bound:
+    // the report says the floor and the ceiling, and where the ceiling stops
+    // counting when the last part is gone.
+    void lossBetweenTwoFiguresIsSaid()
+    {
+        engine::RepairReport report;
+        report.backupPath = QStringLiteral("/data/Velmora.mdb.damaged-x");
+        engine::TableReport bounded{QStringLiteral("ZipCode"), 900, 12, false, true, 280, 0};
+        engine::TableReport open{QStringLiteral("ZipCodeE"), 109500, 2562, false, true, 289477, 398977};
+        report.compact.perTable << bounded << open;
+        const QStringList lines = RepairMessages(nullptr).finished(report).split(u'\r');
+        const QList<LabelRow> labels = shippedLabels();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[1], labelText(labels, QStringLiteral("ER72")).arg(QStringLiteral("ZipCode")).arg(12).arg(280));
+        QCOMPARE(lines[2], labelText(labels, QStringLiteral("ER73")).arg(QStringLiteral("ZipCodeE")).arg(2562).arg(289477).arg(398977));
+        QVERIFY2(lines[2].contains(QStringLiteral("at least 2562")) && lines[2].contains(QStringLiteral("as many as 289477"))
+                     && lines[2].contains(QStringLiteral("past 398977")),
+                 qPrintable(lines[2]));
     }
 
     // A start killed during the repair: once the repaired copy is in place

@@ -289,7 +289,7 @@ void StartUpTest::builtInTextsMatchTheLabelSource()
 {
     QStringList keys;
     for (const LabelRow &row : shippedLabels()) {
-        if (!QRegularExpression(QStringLiteral("^ER4\\d|ER72$")).match(row.id).hasMatch())
+        if (!QRegularExpression(QStringLiteral("^ER4\\d|ER7[23]$")).match(row.id).hasMatch())
             continue;
         keys << row.id;
         QCOMPARE(RepairMessages::builtIn(row.id), row.english);

@@ -389,7 +389,8 @@ private slots:
     // A file cut short: what each table lost, counted against what the rest
     // of the file still shows. A count is exact only when something in the
     // file vouches for it; otherwise it is a floor, and a table that lost rows
-    // never reads as whole.
+    // never reads as whole. The ceiling from the row ids around the lost
+    // parts holds, up to the highest row id the file still shows.
     void cutShort_data()
     {
         QTest::addColumn<double>("kept"); // share of the file left
@@ -416,15 +417,29 @@ private slots:
             for (auto it = after.begin(); it != after.end(); ++it)
                 QCOMPARE(it.value(), before.value(it.key()));
             const qint64 lost = before.size() - after.size();
+            // The rows lost up to the row id the bounds count to.
+            qint64 lostCounted = 0;
+            for (auto it = before.begin(); it != before.end(); ++it)
+                if (!after.contains(it.key()) && (t.countedUpTo == 0 || it.key() <= t.countedUpTo))
+                    ++lostCounted;
             trueLoss += lost;
-            qInfo("%s: %lld of %lld saved, report: %lld lost%s%s", qPrintable(t.table), qint64(after.size()),
-                  qint64(before.size()), t.lost, t.lostExact ? "" : " at least", t.readable ? "" : ", unreadable");
+            qInfo("%s: %lld of %lld saved, report: %lld lost%s%s%s", qPrintable(t.table), qint64(after.size()),
+                  qint64(before.size()), t.lost, t.lostExact ? "" : " at least", t.readable ? "" : ", unreadable",
+                  t.lostAtMost < 0 ? ""
+                                   : qPrintable(QStringLiteral(", at most %1%2").arg(t.lostAtMost).arg(
+                                         t.countedUpTo ? QStringLiteral(" up to row %1").arg(t.countedUpTo) : QString())));
             QCOMPARE(t.saved, qint64(after.size()));
             QVERIFY2(t.lost <= lost, qPrintable(t.table));
             if (t.lostExact)
                 QCOMPARE(t.lost, lost);
             if (lost > 0)
                 QVERIFY2(t.lost > 0 || !t.lostExact || !t.readable, qPrintable(t.table));
+            // The bounds hold, and the shipped file's row ids, one after
+            // another, make the upper one the true count.
+            if (!t.lostExact && t.readable) {
+                QVERIFY2(t.lostAtMost >= lostCounted, qPrintable(t.table));
+                QCOMPARE(t.lostAtMost, lostCounted);
+            }
         }
         QVERIFY(report.rowsLost <= trueLoss);
     }
