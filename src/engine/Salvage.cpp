@@ -1,6 +1,7 @@
 #include "engine/Salvage.h"
 
 #include "engine/BTreeReader.h"
+#include "engine/CursorSql.h"
 #include "engine/Database.h"
 #include "engine/LostRoots.h"
 #include "engine/SalvageInserter.h"
@@ -217,7 +218,7 @@ QList<int> indexColumns(Database &db, const QString &index)
 {
     QList<int> columns;
     try {
-        Statement info = db.prepare(QStringLiteral("PRAGMA index_info(%1)").arg(quotedName(index)));
+        Statement info = db.prepare(QStringLiteral("PRAGMA index_info(%1)").arg(cursorsql::quoted(index)));
         while (info.step())
             columns << (info.isNull(1) ? -2 : int(info.int64(1)));
     } catch (const Error &e) {

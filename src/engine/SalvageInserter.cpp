@@ -1,5 +1,7 @@
 #include "engine/SalvageInserter.h"
 
+#include "engine/CursorSql.h"
+
 #include <sqlite3.h>
 
 namespace engine {
@@ -9,16 +11,9 @@ bool isFileError(const Error &e)
     return e.number() == ErrDiskFull || e.number() == ErrIo || e.number() == ErrReadOnly || e.number() == ErrBusy;
 }
 
-QString quotedName(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 Inserter::Inserter(Database &db, const QString &table) : m_db(db), m_table(table)
 {
-    Statement info = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(table)));
+    Statement info = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(cursorsql::quoted(table)));
     int keys = 0;
     while (info.step()) {
         m_columns << info.text(1);
@@ -73,11 +68,11 @@ Statement &Inserter::statementFor(int fields)
     QStringList names{QStringLiteral("rowid")};
     QStringList marks{QStringLiteral("?")};
     for (int i = 0; i < fields; ++i) {
-        names << quotedName(m_columns.at(i));
+        names << cursorsql::quoted(m_columns.at(i));
         marks << QStringLiteral("?");
     }
     auto st = std::make_unique<Statement>(m_db.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
-                                                           .arg(quotedName(m_table), names.join(QStringLiteral(", ")),
+                                                           .arg(cursorsql::quoted(m_table), names.join(QStringLiteral(", ")),
                                                                 marks.join(QStringLiteral(", ")))));
     return *m_statements.emplace(fields, std::move(st)).first->second;
 }

@@ -17,9 +17,6 @@ namespace engine {
 /// Errors of the new file itself, not of what the damaged file says.
 bool isFileError(const Error &e);
 
-/// `name` as an SQL name in double quotes.
-QString quotedName(const QString &name);
-
 /// Stores rows into one table of the new file, row ids kept. Fields are taken
 /// as the storage reads them: a record with fewer fields than the table has
 /// columns leaves the rest to their defaults, fields past the last column are
