@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -128,6 +129,42 @@ private slots:
         QVERIFY2(prompts[1].contains(labelText(labels, QStringLiteral("ER42")).arg(QStringLiteral("ZipCodeE")).arg(victim.rowids.size())),
                  qPrintable(prompts[1]));
         QCOMPARE(goDatabase->rowCount(QStringLiteral("ZipCodeE")), qint64(300 - victim.rowids.size()));
+    }
+
+    // A DataBaseZ that names something else than a database file (planted
+    // there, or a slip) ends the start with a message that names it: nothing
+    // is opened, made beside it or waited on.
+    void refusedDatabaseEnds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("what");
+        QTest::addRow("a link to the database") << "link" << "a symbolic link";
+        QTest::addRow("a FIFO") << "fifo" << "a FIFO";
+        QTest::addRow("a device") << "device" << "a device";
+    }
+
+    void refusedDatabaseEnds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, what);
+        makeDatabase(m_default, manyRows(20), {}, QStringLiteral("E"), shippedLabels());
+        QString named = m_dir->filePath(QStringLiteral("named.mdb"));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(m_default, named));
+        else if (kind == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(QFile::encodeName(named).constData(), 0600) == 0);
+        else
+            named = QStringLiteral("/dev/null");
+        const bool lockBefore = QFileInfo::exists(named + QStringLiteral(".lck"));
+        SaveSetting(QStringLiteral("DataBaseZ"), named);
+
+        QVERIFY(!Main());
+        const QStringList prompts = m_platform->prompts();
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts[0].startsWith(QStringLiteral("Unexpected Error: The database '%1' is %2, not a database file").arg(named, what)),
+                 qPrintable(prompts[0]));
+        QVERIFY(!goDatabase);
+        QCOMPARE(QFileInfo::exists(named + QStringLiteral(".lck")), lockBefore);
     }
 
     // A table whose unreadable parts only the row ids around them bound:
