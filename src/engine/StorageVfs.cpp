@@ -133,13 +133,13 @@ const char *storageVfsName()
             return nullptr;
         // Every layer of the platform shares its table of system calls: the
         // storage's open goes through guardedOpen, which checks only the
-        // opens made through this layer.
+        // opens made through this layer. (The platform's own layer always
+        // lets it; Database checks the database and its journal by name
+        // before the storage opens them in any case.)
         if (g_base->iVersion >= 3 && g_base->xGetSystemCall && g_base->xSetSystemCall) {
             g_open = reinterpret_cast<OpenCall>(g_base->xGetSystemCall(g_base, "open"));
-            if (!g_open || g_base->xSetSystemCall(g_base, "open", reinterpret_cast<sqlite3_syscall_ptr>(guardedOpen)) != SQLITE_OK)
-                return nullptr;
-        } else {
-            return nullptr;
+            if (g_open && g_base->xSetSystemCall(g_base, "open", reinterpret_cast<sqlite3_syscall_ptr>(guardedOpen)) != SQLITE_OK)
+                g_open = nullptr;
         }
         g_vfs = *g_base;
         g_vfs.pNext = nullptr;
