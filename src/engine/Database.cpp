@@ -40,8 +40,10 @@ Error notFound(const QString &path)
     return Error(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
 }
 
+// Damage found at the open: noted, so that no copy vouches for the file any more.
 Error damaged(const QString &path)
 {
+    storagedamage::note(path);
     return Error(ErrDatabaseDamaged, QStringLiteral("Cannot open database '%1'. It may not be a database that your "
                                                     "application recognizes, or the file may be corrupt.")
                                          .arg(path));

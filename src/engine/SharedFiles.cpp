@@ -197,10 +197,12 @@ Error refusedFile(const QString &path, const QString &what)
         return Error(ErrFileRefused, QStringLiteral("The lock file '%1' is %2, not a file the program made: it is not "
                                                     "used, and nothing is written through it. Remove it, then try again.")
                                          .arg(path, standing));
+    const QString hint = standing == QLatin1String("a symbolic link")
+        ? QStringLiteral(" Name the file itself (a link to the folder that holds it is fine).")
+        : QString();
     return Error(ErrFileRefused, QStringLiteral("The database '%1' is %2, not a database file: it is not opened, and "
-                                                "nothing is written through it. Name the file itself (a link to the "
-                                                "folder that holds it is fine).")
-                                     .arg(path, standing));
+                                                "nothing is written through it.%3")
+                                     .arg(path, standing, hint));
 }
 
 bool isRefusal(int error)

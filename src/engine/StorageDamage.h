@@ -14,12 +14,14 @@ namespace engine {
 /// next open reads it through and finds the damage.
 namespace storagedamage {
 
-/// Notes damage met in the database file `file` (its full path, as the
-/// storage names it) and tells the observer. Called by the engine as it
-/// raises error 3049 during use; any thread.
+/// Notes damage met in the database file `file` and tells the observer.
+/// Called by the engine as it raises error 3049, during use or at an open
+/// (the check at open of another connection to the file, such as the index
+/// of places, finds it too); any thread.
 void note(const QString &file);
 
-/// True when damage was met in `file` during this run.
+/// True when damage was met in `file`, as it is now, during this run: another
+/// file put at its path since (a repaired copy) starts afresh.
 bool met(const QString &file);
 
 /// Called with the file's path each time damage is noted, on the thread that
