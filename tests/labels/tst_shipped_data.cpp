@@ -56,6 +56,8 @@ const QStringList kLabelKeys = {
     QStringLiteral("ER40"),  QStringLiteral("ER41"),  QStringLiteral("ER42"),  QStringLiteral("ER43"),
     QStringLiteral("ER44"),  QStringLiteral("ER45"),  QStringLiteral("ER46"),  QStringLiteral("ER47"),
     QStringLiteral("ER48"),  QStringLiteral("ER49"),
+    // Damage met in use, a file planted beside the database, a loss between two figures.
+    QStringLiteral("ER70"),  QStringLiteral("ER71"),  QStringLiteral("ER72"),  QStringLiteral("ER73"),
 };
 
 bool writeFile(const QString &path, const QByteArray &bytes)
