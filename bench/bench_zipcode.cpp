@@ -7,7 +7,8 @@
 // the real frame and window on the offscreen platform and settings in that
 // folder. Figures: load, order, state, find, save, language, getword, memory,
 // events. Any message box the window shows is reported: it means a figure did
-// not do what it should.
+// not do what it should. The events figure takes every action again inside the
+// event loop and reports, for each, the longest time the window did not answer.
 #include "BenchCommon.h"
 
 #include "platform/ProgramState.h"
@@ -15,6 +16,8 @@
 #include "engine/DefaultPassword.h"
 #include "mainwindow/frmMain.h"
 #include "zipcode/FrmZipCode.h"
+#include "zipcode/PlaceFinder.h"
+#include "places/PlaceIndex.h"
 #include "zipcode/RecordCommands.h"
 #include "zipcode/RecordForm.h"
 #include "zipcode/StateRowsModel.h"
@@ -627,34 +630,94 @@ int main(int argc, char **argv)
     }
 
     if (wanted("events")) {
+        // Every timed action again, inside the event loop, as a user meets
+        // it: the window reads the rest of its cursor and the finder its
+        // index on their own, and the probe waits for both (the wait counts).
         // On the browse tab, where the progress bar shows.
         child->SSTab1()->setCurrentIndex(0);
         QCoreApplication::processEvents();
         Probe probe(tree->PrgLoad());
+        auto settled = [&] {
+            QElapsedTimer waited;
+            waited.start();
+            for (;;) {
+                engine::Recordset *rs = child->Data1().recordset();
+                const bool read = !rs || rs->keysetComplete();
+                if ((read && !child->placeFinder()->index().isLoading()) || waited.elapsed() > 120000)
+                    break;
+                QEventLoop pause; // sleeps in the event loop, as a window waiting for nothing does
+                QTimer::singleShot(5, &pause, &QEventLoop::quit);
+                pause.exec();
+            }
+        };
         auto probeRuns = [&](const char *name, const std::function<void()> &operation) {
             std::vector<Probe::Result> results;
             for (int i = 0; i < bench::g_runs; ++i)
-                results.push_back(probe.run(operation));
+                results.push_back(probe.run([&] {
+                    operation();
+                    settled();
+                }));
             reportProbe(name, results);
         };
-        probeRuns("events: LoadData", [&] {
-            child->LoadData();
-            whole();
-        });
-        probeRuns("events: Order by City", [&] {
-            child->Option1_Click(1);
-            whole();
-        });
-        child->Option1_Click(0);
+        settled();
+        probeRuns("events: LoadData", [&] { child->LoadData(); });
+        probeRuns("events: Order by City", [&] { child->Option1_Click(1); });
+        probeRuns("events: Order by State", [&] { child->Option1_Click(2); });
+        probeRuns("events: Order by ZipCode", [&] { child->Option1_Click(0); });
         probeRuns("events: click the largest state",
                   [&] { tree->tvwDB_NodeClick(stateNode(tree, largest)); });
+        const struct {
+            const char *name;
+            int option;
+            const char *field;
+        } finds[] = {{"events: find by code near the end", 0, "ZipCode"},
+                     {"events: find by city near the end", 1, "City"},
+                     {"events: find by state near the end", 2, "State"}};
+        for (const auto &f : finds) {
+            choose(f.option);
+            settled();
+            sqlite3_stmt *st = raw.prepare(QStringLiteral("SELECT max(%1) FROM ZipCodeE").arg(QString::fromLatin1(f.field)));
+            check(sqlite3_step(st) == SQLITE_ROW, "a last value");
+            const QString value = Raw::text(st, 0);
+            sqlite3_finalize(st);
+            probeRuns(f.name, [&] {
+                form->Text1()->setText(value);
+                child->Command1_Click();
+            });
+        }
+        choose(0);
+        settled();
+        child->tbrLast();
+        const QString lastCode = field(0);
+        QWidget *zip = form->txtFieldWidget(0);
+        probeRuns("events: Enter look-up of a code", [&] {
+            form->assignText(0, lastCode);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QCoreApplication::sendEvent(zip, &press);
+        });
+        int serial = 0;
+        probeRuns("events: save a corrected record", [&] {
+            child->tbrCorrect();
+            form->assignText(3, QStringLiteral("Probe office %1").arg(++serial));
+            child->tbrSave();
+        });
+        probeRuns("events: save a new record", [&] {
+            child->tbrAddnew();
+            const QString values[] = {QStringLiteral("96998"), QStringLiteral("Probe City %1").arg(++serial), largest,
+                                      QStringLiteral("Office"), QStringLiteral("Note")};
+            for (int f = 0; f < 5; ++f)
+                form->assignText(f, values[f]);
+            child->tbrSave();
+        });
         probeRuns("events: language switch", [&] {
             if (gcLanguage == QLatin1String("E"))
                 goMainForm->mnuFileLanguageOther_Click();
             else
                 goMainForm->mnuFileLanguageEnglish_Click();
-            whole();
         });
+        if (gcLanguage != QLatin1String("E"))
+            goMainForm->mnuFileLanguageEnglish_Click();
+        settled();
     }
 
     std::printf("message boxes shown: %d\n", silent.messages);

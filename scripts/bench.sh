@@ -11,7 +11,7 @@
 #           PostgreSQL cluster holding the same rows (velmora-copydb, once),
 #           started for bench_server and stopped again.
 source "$(dirname "$0")/common.sh"
-install_missing
+install_missing "${TEST_PACKAGES[@]}"
 FOLDER="${1:-/tmp/velmora-bench}"
 BUILD="$ROOT/build-release"
 JOBS="${BENCH_JOBS:-2}"

@@ -2,10 +2,15 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build, the tests and the program need.
-PACKAGES=(build-essential cmake pkg-config qt6-base-dev libsqlcipher-dev libssl-dev libsqlite3-dev sqlcipher
-          libgl1-mesa-dev fonts-thai-tlwg xvfb xauth
-          qt6-l10n-tools xdg-utils libicu-dev postgresql libpq-dev openssl)
+# Debian packages building and running the program need (run.sh).
+PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-qpa-plugins libsqlcipher-dev libssl-dev
+          libgl1-mesa-dev fonts-thai-tlwg qt6-l10n-tools xdg-utils libicu-dev libpq-dev)
+
+# What the tests and benchmarks add (test.sh, bench.sh, soak.sh): a
+# PostgreSQL server for the server storage's tests, a display without a
+# screen, the command-line clients some tests drive, openssl for the test
+# server's certificates.
+TEST_PACKAGES=(postgresql xvfb xauth sqlcipher libsqlite3-dev openssl)
 
 # What building and checking the Debian package needs (package.sh, test-package.sh):
 # the packaging tools and checkers, the program's own run-time dependencies,
@@ -26,11 +31,15 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-# build DIR BUILD_TYPE: configure once, then build incrementally.
+# build DIR [TARGET...]: configure once, then build incrementally: the named
+# targets only, or everything (the tests, benchmarks and tools too).
 build() {
-    local dir="$1" type="${2:-RelWithDebInfo}"
+    local dir="$1"
+    shift
     if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type"
+        cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fi
-    cmake --build "$dir" -j "$(nproc)"
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }

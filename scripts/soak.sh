@@ -7,7 +7,7 @@
 source "$(dirname "$0")/common.sh"
 SOAK_SECONDS="${1:-600}"
 DIR="${BUILD_DIR:-$ROOT/build}"
-install_missing
+install_missing "${TEST_PACKAGES[@]}"
 if [ ! -f "$DIR/CMakeCache.txt" ]; then
     cmake -S "$ROOT" -B "$DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi

@@ -3,7 +3,7 @@
 # arguments also the Debian package's test (test-package.sh, as root).
 # Arguments go to ctest (e.g. -R tst_startup).
 source "$(dirname "$0")/common.sh"
-install_missing
+install_missing "${TEST_PACKAGES[@]}"
 build "$ROOT/build"
 status=0
 if [ $# -eq 0 ]; then

@@ -2,6 +2,7 @@
 #include "app/Main.h"
 #include "app/PlaceCommand.h"
 #include "app/ProcessGuard.h"
+#include "app/RuntimeFolder.h"
 #include "engine/Wipe.h"
 #include "mainwindow/frmMain.h"
 #include "platform/DatabaseFile.h"
@@ -40,6 +41,8 @@ int main(int argc, char *argv[])
     if (commandLine.action() != CommandLine::Action::Run)
         return commandLine.finish();
 
+    // A start outside a desktop session: the run-time folder the toolkit asks for.
+    provideRuntimeFolder();
     // A failure that still reaches the event loop is said, never the end of the program.
     GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));

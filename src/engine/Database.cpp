@@ -163,6 +163,15 @@ std::unique_ptr<Database> Database::open(const QString &path, const QString &pas
     return open(path, password, OpenCheck{});
 }
 
+void Database::adoptCheck(const QString &stamp)
+{
+    // A check that found no damage ends the wait even when the file changed
+    // while it read (another copy wrote): it then vouches for no state of it.
+    m_checkPending = false;
+    if (m_db && !stamp.isEmpty())
+        m_checkedStamp = stamp;
+}
+
 QString Database::checkedStamp() const
 {
     if (!m_db || m_checkedStamp.isEmpty() || QFileInfo::exists(m_path + QStringLiteral("-journal")))
@@ -314,9 +323,12 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
     // rollback journal, removed at each commit (see useDurableCommits).
     useDurableCommits(*db);
 
+    const bool deferred = options.check.deferLarge && size > options.check.alwaysCheckUpTo;
     if (options.quickCheck && unchangedSinceCheck)
         db->m_checkedStamp = stampAtOpen;
-    if (options.quickCheck && !unchangedSinceCheck) {
+    else if (options.quickCheck && !options.check.skip && deferred)
+        db->m_checkPending = true;
+    else if (options.quickCheck && !options.check.skip) {
         // The file as the check is about to read it; a write while it reads
         // makes the result vouch for no state of the file.
         const QString stampAtCheck = fileStamp(path);

@@ -85,10 +85,20 @@ public:
     /// every 50 ms while it runs (the check then runs on a thread of its own),
     /// so a program can keep a window painting. It must not use the database
     /// being opened; an exception it throws stops the check and ends the open.
+    ///
+    /// `check.deferLarge` opens a file larger than `check.alwaysCheckUpTo`
+    /// that no check vouches for without reading it through: checkPending()
+    /// then says so, and the caller runs the check on a connection of its own
+    /// (an open without deferLarge) before it writes, and hands its verdict on
+    /// with adoptCheck(). `check.skip` leaves the check out altogether: for a
+    /// second connection of a program that opened (and checks) the file on
+    /// its first.
     struct OpenCheck {
         QString checkedStamp;
         qint64 alwaysCheckUpTo = qint64(32) << 20;
         std::function<void()> checking;
+        bool deferLarge = false;
+        bool skip = false;
     };
     static std::unique_ptr<Database> open(const QString &path, const QString &password,
                                           const OpenCheck &check);
@@ -101,6 +111,15 @@ public:
     /// unfinished (no "-journal" beside it). Empty otherwise, so that the next
     /// open reads the file through. Kept by the caller for the next open (see OpenCheck).
     QString checkedStamp() const;
+    /// True while the check this open left out (OpenCheck::deferLarge) has not
+    /// vouched for the file: adoptCheck() ends it.
+    bool checkPending() const { return m_checkPending; }
+    /// Takes the verdict of a check that another connection ran on the same
+    /// file: `stamp` is that connection's checkedStamp(). The file then counts
+    /// as checked (checkedStamp() vouches for it while it stays as it was);
+    /// an empty stamp (the file changed while the check read it) ends the
+    /// wait and vouches for nothing.
+    void adoptCheck(const QString &stamp);
     /// The stamp of the file at `path` as it is now (what checkedStamp() holds
     /// for a file a check found sound); empty when there is no file.
     static QString stampOf(const QString &path);
@@ -176,6 +195,7 @@ private:
     QString m_path;
     QString m_readOnlyReason;
     QString m_checkedStamp; // the file as a check found it sound; empty when none did
+    bool m_checkPending = false;
     sqlite3 *m_db = nullptr;
     std::shared_ptr<server::ServerConnection> m_server; // statements hold it weakly
     std::unique_ptr<RecordLocks> m_locks;

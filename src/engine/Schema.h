@@ -15,8 +15,9 @@ namespace schema {
 /// 2: the notices of a damaged or read-only file; 3: those of a database server;
 /// 4: a record that makes sense, text that fits, the address check's and the
 ///    finder's new texts, damage met during use, a refused file beside the
-///    database, a loss between two figures.
-constexpr int kVersion = 4;
+///    database, a loss between two figures;
+/// 5: the check of a large file while the window is up.
+constexpr int kVersion = 5;
 
 /// One table or index of the format, as sqlite_master names it.
 struct Object {

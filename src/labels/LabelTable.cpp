@@ -127,7 +127,8 @@ void LabelTable::storeSetting(const QString &id, const QList<std::pair<QString, 
 void LabelTable::addMissingRows(engine::Database &db)
 {
     try {
-        if (db.readOnly() || db.userVersion() >= engine::schema::kVersion)
+        // A file whose check is still to come is not written before it.
+        if (db.readOnly() || db.checkPending() || db.userVersion() >= engine::schema::kVersion)
             return;
         engine::WriteTransaction tx(db);
         engine::Statement insert = db.prepare(QStringLiteral(

@@ -50,4 +50,7 @@ public:
     virtual bool leaveRecord() = 0;
     /// Sets every caption again and applies the shared font.
     virtual void LoadLabel() = 0;
+    /// The database may be written now (its check, left for after the
+    /// start, found it sound): the child allows its writing commands again.
+    virtual void writesAllowed() {}
 };

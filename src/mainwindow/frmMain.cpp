@@ -103,6 +103,8 @@ void frmMain::Form_Load()
     if (!m_placement.stored)
         fitToContents();
     m_banner->start();
+    if (goDatabase && goDatabase->checkPending())
+        startDatabaseCheck();
 }
 
 void frmMain::OpenZipCodeWindow()

@@ -16,6 +16,9 @@ class Error;
 }
 
 class BannerPicture;
+class DatabaseCheck;
+class QLabel;
+class QProgressBar;
 class BannerRotation;
 class QKeyEvent;
 class QMdiArea;
@@ -103,6 +106,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildMenus();
@@ -125,6 +129,14 @@ private:
     bool isRecordShortcut(const QKeyEvent *key) const;
     void keepRecordShortcuts(QMdiSubWindow *sub) const;
 
+    /// The check of the database file its open left for later: run with the
+    /// window up, writes held back (language, font, the child's records)
+    /// until it has found the file sound; damage found is repaired then.
+    void startDatabaseCheck();
+    void databaseChecked(int verdict, const QString &stamp, int errorNumber, const QString &description);
+    void holdBackWrites(bool held);
+    void repairAfterCheck();
+
     void restorePlacement();
     void savePlacement();
     void fitToContents();
@@ -144,4 +156,8 @@ private:
     QRect m_normalGeometry; ///< position and size while neither maximized nor minimized
     bool m_loaded = false;
     bool m_unloaded = false;
+    DatabaseCheck *m_check = nullptr;
+    bool m_checkAfterPaint = false;
+    QLabel *m_checkText = nullptr;
+    QProgressBar *m_checkBar = nullptr;
 };

@@ -6,7 +6,9 @@
 #include "places/PlaceSnapshot.h"
 
 #include <QMutex>
+#include <algorithm>
 #include <QThread>
+#include <QThreadPool>
 
 namespace places {
 
@@ -36,25 +38,45 @@ PlaceIndex::PlaceIndex(QObject *parent) : QObject(parent) {}
 
 PlaceIndex::~PlaceIndex()
 {
+    // Every read still going on ends within one block of rows: each is
+    // waited for, so none outlives the index it reports to.
     stopJob();
+    for (const std::shared_ptr<Job> &job : std::exchange(m_stopped, {}))
+        job->thread->wait();
 }
 
 PlaceIndex::Opener PlaceIndex::openerFor(const engine::Database &db, const QString &password)
 {
-    return [path = db.path(), password, stamp = db.checkedStamp()] {
+    // A second connection to the file the program holds open: the program
+    // checks the file on its own connection, so this one reads at once.
+    return [path = db.path(), password] {
         engine::Database::OpenCheck check;
-        check.checkedStamp = stamp;
+        check.skip = true;
         return engine::Database::open(path, password, check);
     };
 }
 
 void PlaceIndex::stopJob()
 {
+    // Cancelled, not waited for: a read ends within one block of rows on its
+    // own thread, and is let go when it has (finished()).
     if (!m_job)
         return;
     m_job->cancelled = true;
-    m_job->thread->wait();
-    m_job.reset();
+    m_stopped.push_back(std::exchange(m_job, nullptr));
+}
+
+void PlaceIndex::finished(const std::shared_ptr<Job> &job)
+{
+    if (job == m_job) {
+        takeIn(job);
+        return;
+    }
+    const auto it = std::find(m_stopped.begin(), m_stopped.end(), job);
+    if (it != m_stopped.end()) {
+        job->thread->wait(); // it has returned: only the thread's own end is left
+        m_stopped.erase(it);
+    }
 }
 
 void PlaceIndex::load(Opener open)
@@ -63,13 +85,16 @@ void PlaceIndex::load(Opener open)
     m_changes.clear();
     auto job = std::make_shared<Job>();
     m_job = job;
-    job->thread.reset(QThread::create([this, job, open = std::move(open)] {
+    // The thread sees its job by address only: the index keeps the job until
+    // the thread has ended.
+    Job *running = job.get();
+    job->thread.reset(QThread::create([running, open = std::move(open)] {
         std::unique_ptr<PlaceData> data;
         int number = 0;
         QString description;
         try {
             std::unique_ptr<engine::Database> db = open();
-            data = readAll(*db, &job->cancelled);
+            data = readAll(*db, &running->cancelled);
         } catch (const engine::Error &e) {
             number = e.number();
             description = e.description();
@@ -77,15 +102,13 @@ void PlaceIndex::load(Opener open)
             number = engine::ErrInternal;
             description = QString::fromLocal8Bit(e.what());
         }
-        {
-            QMutexLocker lock(&job->mutex);
-            job->data = std::move(data);
-            job->errorNumber = number;
-            job->errorDescription = description;
-        }
-        if (!job->cancelled)
-            QMetaObject::invokeMethod(this, [this, job] { takeIn(job); }, Qt::QueuedConnection);
+        QMutexLocker lock(&running->mutex);
+        running->data = std::move(data);
+        running->errorNumber = number;
+        running->errorDescription = description;
     }));
+    // Queued to this object's thread; dropped with the index.
+    connect(job->thread.get(), &QThread::finished, this, [this, job] { finished(job); }, Qt::QueuedConnection);
     job->thread->start(QThread::LowPriority);
 }
 
@@ -116,7 +139,10 @@ void PlaceIndex::takeIn(std::shared_ptr<Job> job)
             data->rowDeleted(c.table, c.rowid);
     }
     data->prepare();
-    m_data = std::move(data);
+    // The index it replaces holds a million rows' worth of memory: it is
+    // let go on a thread of the pool, not here.
+    if (std::shared_ptr<PlaceData> old = std::exchange(m_data, std::move(data)))
+        QThreadPool::globalInstance()->start([old]() mutable { old.reset(); });
     emit ready();
 }
 

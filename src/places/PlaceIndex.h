@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace engine {
 class Database;
@@ -38,12 +39,14 @@ public:
     /// Stops a load that is still running (it ends within one block of rows).
     ~PlaceIndex() override;
 
-    /// An opener for the file of `db` with `password`, skipping the file's
-    /// full check when `db` found it sound (large files take seconds to check).
+    /// An opener for the file of `db` with `password`: a second connection,
+    /// which leaves the file's check to the program's own (large files take
+    /// seconds to check).
     static Opener openerFor(const engine::Database &db, const QString &password);
 
     /// Starts reading both tables afresh; the index in use until then (if
-    /// any) answers meanwhile. A load still running is stopped.
+    /// any) answers meanwhile. A load still running is stopped without
+    /// waiting for it: this returns at once.
     void load(Opener open);
     /// Reads both tables from `db` on this thread. Engine errors reach the caller.
     void loadNow(engine::Database &db);
@@ -79,10 +82,12 @@ private:
     };
 
     void takeIn(std::shared_ptr<Job> job);
+    void finished(const std::shared_ptr<Job> &job);
     void stopJob();
 
     std::unique_ptr<PlaceData> m_data;
     std::shared_ptr<Job> m_job;
+    std::vector<std::shared_ptr<Job>> m_stopped; // cancelled, their threads not ended yet
     QList<Change> m_changes; // reported while m_job runs
 };
 

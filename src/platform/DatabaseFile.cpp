@@ -122,6 +122,12 @@ void showKeptRepairReport()
         platform().msgBox(RepairMessages(goDatabase.get()).finished(*kept));
 }
 
+qint64 &largeFileSize()
+{
+    static qint64 bytes = -1;
+    return bytes;
+}
+
 std::function<void(int)> &repairStepHook()
 {
     static std::function<void(int)> hook;
@@ -129,6 +135,11 @@ std::function<void(int)> &repairStepHook()
 }
 
 } // namespace
+
+void setLargeDatabaseFile(qint64 bytes)
+{
+    largeFileSize() = bytes;
+}
 
 void setRepairStepHook(std::function<void(int step)> hook)
 {
@@ -196,6 +207,10 @@ bool OpenDatabaseFile()
             check.checkedStamp = GetSetting(QStringLiteral("CheckedDatabase"));
             CheckProgress progress(gcDatabasePath);
             check.checking = [&progress] { progress.step(); };
+            // A large file is checked once the window is up (DatabaseCheck).
+            check.deferLarge = true;
+            if (largeFileSize() >= 0)
+                check.alwaysCheckUpTo = largeFileSize();
             goDatabase = engine::Database::open(gcDatabasePath, gcPassword, check);
             rememberCheckedDatabase();
             if (!goDatabase->onServer())

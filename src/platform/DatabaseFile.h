@@ -18,6 +18,9 @@
 /// is taken out of it and becomes gcPassword (else the setting
 /// "ServerPassword", else none: libpq's own sources); a refused login (3031)
 /// then shows the server's words.
+/// A large file that changed since its last check is opened without reading
+/// it through: goDatabase->checkPending() then says so, and the frame runs
+/// the check (DatabaseCheck) once it is on screen, holding back writes.
 bool OpenDatabaseFile();
 
 /// Repairs the damaged gcDatabasePath. When the copy keeps rows of every
@@ -32,6 +35,10 @@ bool OpenDatabaseFile();
 /// that a killed start left. Damage met later while the file is in use clears
 /// the setting "CheckedDatabase" at once (OpenDatabaseFile watches for it).
 bool repairDatabaseFile();
+
+/// Tests: files larger than `bytes` count as large (their check waits for
+/// the window, see DatabaseCheck); -1 for the engine's own measure.
+void setLargeDatabaseFile(qint64 bytes);
 
 /// Tests: called with each step of the repair at start (engine::Repair's
 /// step hook); empty for none.

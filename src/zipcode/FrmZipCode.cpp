@@ -157,14 +157,26 @@ void FrmZipCode::Form_Load()
     m_commands->mbChangedFlag = false;
     m_commands->mbEditFlag = false;
     m_commands->mbAddNewFlag = false;
-    // A database this copy may not write is browsed: the commands that write stay off.
-    const bool writable = goDatabase && !goDatabase->readOnly();
-    m_commands->mbAllowAddNewFlag = writable;
-    m_commands->mbAllowDeleteFlag = writable;
-    m_commands->mbAllowEditFlag = writable;
+    allowWrites();
     m_commands->mbToolbar = true;
     LoadData();
     platform().setBusyPointer(false);
+}
+
+void FrmZipCode::allowWrites()
+{
+    // A database this copy may not write is browsed: the commands that write
+    // stay off; so they do while the check of the file is still to come.
+    const bool writable = goDatabase && !goDatabase->readOnly() && !goDatabase->checkPending();
+    m_commands->mbAllowAddNewFlag = writable;
+    m_commands->mbAllowDeleteFlag = writable;
+    m_commands->mbAllowEditFlag = writable;
+}
+
+void FrmZipCode::writesAllowed()
+{
+    allowWrites();
+    refreshCommands();
 }
 
 // ---- Data and captions ------------------------------------------------------

@@ -64,6 +64,7 @@ public:
     /// Before the frame replaces what the window shows (a language switch):
     /// the open record is left as every move leaves it. False when it must stay.
     bool leaveRecord() override;
+    void writesAllowed() override;
 
     // Events.
     /// Option button `index` was chosen: the cursor is reopened in its order.
@@ -118,6 +119,7 @@ private:
     void fitToNeeds();
     void closeWindow();
     void reportFailure(const std::exception &error);
+    void allowWrites();
     void readRestOfCursorSoon();
     void readRestOfCursor();
     void showPosition();

@@ -160,12 +160,25 @@ void PlaceFinder::refreshResults()
 void PlaceFinder::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // After the window has painted: the list of places is read meanwhile.
-    if (!m_loadStarted && m_open)
+    // The places are read once the window has painted: the start shows the
+    // window first, and the thread's work (a connection of its own, its
+    // key) does not delay it.
+    if (!m_loadStarted && m_open) {
+        m_loadAfterPaint = true;
+        update();
+    }
+}
+
+void PlaceFinder::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_loadAfterPaint) {
+        m_loadAfterPaint = false;
         QTimer::singleShot(0, this, [this] {
             if (!m_loadStarted)
                 reload();
         });
+    }
 }
 
 void PlaceFinder::retranslate()

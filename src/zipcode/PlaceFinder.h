@@ -86,6 +86,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QString word(const char *key) const;
@@ -103,6 +104,7 @@ private:
     places::PlaceIndex m_index;
     places::PlaceIndex::Opener m_open;
     bool m_loadStarted = false;
+    bool m_loadAfterPaint = false; // shown, its first load not started yet
     QString m_loadError;
     int m_total = 0;
 

@@ -16,6 +16,8 @@
 #include "support/TestDb.h"
 #include "StartRows.h"
 
+#include <QAction>
+#include <QMdiArea>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -91,6 +93,8 @@ private slots:
         makeDatabase(m_default, manyRows(300), manyRows(300), QStringLiteral("E"), labels);
         QVERIFY(QFileInfo(m_default).size() > (qint64(32) << 20));
         QVERIFY(Main());
+        // Read through once the window is up.
+        QTRY_VERIFY_WITH_TIMEOUT(!goDatabase->checkPending(), 60000);
         QVERIFY(m_platform->messages.isEmpty());
         QVERIFY(!GetSetting(QStringLiteral("CheckedDatabase")).isEmpty());
         QVERIFY(goMainForm->close());
@@ -121,14 +125,54 @@ private slots:
         QVERIFY(goMainForm->close());
         QCOMPARE(GetSetting(QStringLiteral("CheckedDatabase")), QString());
 
+        // The window comes up at once; the check that follows finds the
+        // damage and the repair puts a copy in the file's place.
         startAgain();
         QVERIFY(Main());
+        QVERIFY(goDatabase->checkPending());
+        QTRY_COMPARE_WITH_TIMEOUT(m_platform->prompts().size(), 2, 60000);
         const QStringList prompts = m_platform->prompts();
-        QCOMPARE(prompts.size(), 2);
-        QCOMPARE(prompts[0], QStringLiteral("Database is corrupt. Attempting repair..."));
+        QCOMPARE(prompts[0], labelText(labels, QStringLiteral("ER75")));
         QVERIFY2(prompts[1].contains(labelText(labels, QStringLiteral("ER42")).arg(QStringLiteral("ZipCodeE")).arg(victim.rowids.size())),
                  qPrintable(prompts[1]));
+        QVERIFY(goMainForm->isVisible());
+        QTRY_COMPARE(goMainForm->mdiArea()->subWindowList().size(), 1); // opened again on the repaired file
+        QTRY_VERIFY_WITH_TIMEOUT(!goDatabase->checkPending(), 60000);
         QCOMPARE(goDatabase->rowCount(QStringLiteral("ZipCodeE")), qint64(300 - victim.rowids.size()));
+    }
+
+    // A large file that changed since its last check (here: never checked)
+    // opens without being read through: the window is up at once, reading
+    // works, and every write waits for the check that runs meanwhile (the
+    // language and font commands off, the file not vouched for); a sound
+    // verdict lets them go and is kept for the next start. A start over a
+    // smaller file is unchanged: its check is part of the open.
+    void largeChangedFileIsCheckedWithTheWindowUp()
+    {
+        makeDatabase(m_default, manyRows(300), manyRows(300), QStringLiteral("E"), shippedLabels());
+        setLargeDatabaseFile(0); // every file counts as large
+        QVERIFY(Main());
+        setLargeDatabaseFile(-1);
+        QVERIFY(goMainForm->isVisible());
+        auto *language = goMainForm->findChild<QAction *>(QStringLiteral("mnuFileLanguageOther"));
+        auto *fonts = goMainForm->findChild<QAction *>(QStringLiteral("mnuDefaultFonts"));
+        QVERIFY(language && fonts);
+        QVERIFY(goDatabase->checkPending());
+        QVERIFY(!language->isEnabled() && !fonts->isEnabled());
+        QCOMPARE(goDatabase->rowCount(QStringLiteral("ZipCodeE")), qint64(300));
+        QTRY_VERIFY_WITH_TIMEOUT(!goDatabase->checkPending(), 60000);
+        QVERIFY(language->isEnabled() && fonts->isEnabled());
+        QVERIFY(m_platform->messages.isEmpty());
+        QCOMPARE(GetSetting(QStringLiteral("CheckedDatabase")), engine::Database::stampOf(m_default));
+        QVERIFY(goMainForm->close());
+
+        // Vouched for now: the next start has nothing left to check.
+        startAgain();
+        setLargeDatabaseFile(0);
+        QVERIFY(Main());
+        setLargeDatabaseFile(-1);
+        QVERIFY(!goDatabase->checkPending());
+        QVERIFY(goMainForm->findChild<QAction *>(QStringLiteral("mnuDefaultFonts"))->isEnabled());
     }
 
     // A DataBaseZ that names something else than a database file (planted

@@ -164,7 +164,8 @@ private slots:
         } restore;
         const auto checked = [] { return prepared.contains(QStringLiteral("PRAGMA quick_check")); };
         const QString path = copyOfHealthy(QStringLiteral("stamped.mdb"));
-        engine::Database::OpenCheck large{{}, 0}; // every file counts as large
+        engine::Database::OpenCheck large;
+        large.alwaysCheckUpTo = 0; // every file counts as large
 
         QString stamp;
         {
@@ -185,8 +186,36 @@ private slots:
 
         // A small file is checked whatever the stamp says.
         prepared.clear();
-        engine::Database::open(path, password(), engine::Database::OpenCheck{stamp});
+        engine::Database::OpenCheck small;
+        small.checkedStamp = stamp;
+        engine::Database::open(path, password(), small);
         QVERIFY(checked());
+
+        // Left for later: a large file that no check vouches for opens
+        // without being read through, and takes the verdict of the check
+        // another connection runs; a second connection may leave it out.
+        {
+            const QString later = copyOfHealthy(QStringLiteral("later.mdb"));
+            engine::Database::OpenCheck deferred;
+            deferred.alwaysCheckUpTo = 0;
+            deferred.deferLarge = true;
+            prepared.clear();
+            auto db = engine::Database::open(later, password(), deferred);
+            QVERIFY(!checked());
+            QVERIFY(db->checkPending());
+            QCOMPARE(db->checkedStamp(), QString());
+            auto checker = engine::Database::open(later, password());
+            QVERIFY(checked());
+            QVERIFY(!checker->checkedStamp().isEmpty());
+            db->adoptCheck(checker->checkedStamp());
+            QVERIFY(!db->checkPending());
+            QCOMPARE(db->checkedStamp(), checker->checkedStamp());
+            engine::Database::OpenCheck second;
+            second.skip = true;
+            prepared.clear();
+            engine::Database::open(later, password(), second);
+            QVERIFY(!checked());
+        }
         // The stamp of another file with the same bytes does not count.
         const QString twin = copyOfHealthy(QStringLiteral("twin.mdb"));
         prepared.clear();

@@ -58,6 +58,8 @@ const QStringList kLabelKeys = {
     QStringLiteral("ER48"),  QStringLiteral("ER49"),
     // Damage met in use, a file planted beside the database, a loss between two figures.
     QStringLiteral("ER70"),  QStringLiteral("ER71"),  QStringLiteral("ER72"),  QStringLiteral("ER73"),
+    // The check of a large file while the window is up.
+    QStringLiteral("ER74"),  QStringLiteral("ER75"),  QStringLiteral("ER76"),
 };
 
 bool writeFile(const QString &path, const QByteArray &bytes)

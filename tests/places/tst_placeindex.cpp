@@ -9,8 +9,10 @@
 #include "engine/Error.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 
 using namespace places;
 using namespace testsupport;
@@ -75,6 +77,7 @@ private slots:
     void reloadPicksUpOtherCopies();
     void failedLoadIsReported();
     void destroyedWhileLoading();
+    void replacedLoadIsNotWaitedFor();
 
 private:
     QString m_path;
@@ -334,4 +337,31 @@ void TestPlaceIndex::destroyedWhileLoading()
 }
 
 QTEST_GUILESS_MAIN(TestPlaceIndex)
+// A load replaced by another is let go, not waited for: the window that
+// reloads never waits for a read it no longer needs. The first load's opener
+// is held until the second load has been started; a load() that waited would
+// never return. Only the second load's index is taken in.
+void TestPlaceIndex::replacedLoadIsNotWaitedFor()
+{
+    auto db = engine::Database::open(m_path, password());
+    std::atomic_bool release{false};
+    std::atomic_bool entered{false};
+    PlaceIndex index;
+    QSignalSpy ready(&index, &PlaceIndex::ready);
+    index.load([&, open = PlaceIndex::openerFor(*db, password())] {
+        entered = true;
+        while (!release)
+            QThread::msleep(1);
+        return open();
+    });
+    QTRY_VERIFY(entered.load());
+    index.load(PlaceIndex::openerFor(*db, password()));
+    release = true;
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 30000);
+    QVERIFY(!index.isLoading());
+    QCOMPARE(first(index, "Suthep", Table::English), QStringLiteral("50200|Suthep|Mueang Chiang Mai|Chiang Mai"));
+    QTest::qWait(100); // the first load's end, reported late, changes nothing
+    QCOMPARE(ready.size(), 1);
+}
+
 #include "tst_placeindex.moc"
