@@ -54,9 +54,11 @@ public:
     /// Adds a row read in row id order: `rowid` is above every row id of `table` so far.
     void appendRow(Table table, qint64 rowid, const PlaceRow &row);
     /// The same in two steps, for a reader that knows rows it has seen: the
-    /// places of `row` (an id that stands for their list), and a row of them.
+    /// places of `row` (an id that stands for their list), and many rows of
+    /// them at once: `rowids` ascending, above every row id of `table` so
+    /// far, and the places of each.
     quint32 placesOf(Table table, const PlaceRow &row) { return setOfRow(table, row); }
-    void appendRow(Table table, qint64 rowid, quint32 places);
+    void appendRows(Table table, std::vector<qint64> rowids, std::vector<quint32> places);
     /// A row this copy added or corrected: its places from now on are those of `row`.
     void rowStored(Table table, qint64 rowid, const PlaceRow &row);
     /// A row this copy deleted (nothing when the row is not known).
@@ -103,7 +105,8 @@ private:
 
     quint32 setOfRow(Table table, const PlaceRow &row);
     quint32 placeId(const PlaceKey &key);
-    void addRowTo(quint32 set, qint64 rowid);
+    void appendRow(Table table, qint64 rowid, quint32 set);
+    void addRowsTo(quint32 set, quint32 count, qint64 lowest);
     void removeRowFrom(Table table, quint32 set, qint64 rowid);
     qint64 lowestRowOf(Table table, quint32 place) const;
     std::optional<size_t> rowIndex(Table table, qint64 rowid) const;
