@@ -197,16 +197,34 @@ std::vector<quint32> PlaceData::placesOfRow(Table table, qint64 rowid) const
     return index ? m_sets[m_rows[int(table)].sets[*index]] : std::vector<quint32>();
 }
 
+bool PlaceData::prepare(const std::atomic_bool *cancelled) const
+{
+    std::lock_guard lock(m_lookupMutex);
+    return makeLookup(cancelled);
+}
+
 const PlaceLookup &PlaceData::lookup() const
 {
     std::lock_guard lock(m_lookupMutex);
-    if (!m_lookup || m_lookupNames != m_names.size() || m_lookupPlaces != m_places.size()) {
-        m_names.rankAll();
-        m_lookup = std::make_unique<PlaceLookup>(*this);
-        m_lookupNames = m_names.size();
-        m_lookupPlaces = m_places.size();
-    }
+    makeLookup(nullptr);
     return *m_lookup;
+}
+
+bool PlaceData::makeLookup(const std::atomic_bool *cancelled) const
+{
+    if (m_lookup && m_lookupNames == m_names.size() && m_lookupPlaces == m_places.size())
+        return true;
+    auto stop = [cancelled] { return cancelled && cancelled->load(); };
+    if (stop())
+        return false;
+    m_names.rankAll();
+    auto made = std::make_unique<PlaceLookup>(*this, cancelled);
+    if (stop())
+        return false;
+    m_lookup = std::move(made);
+    m_lookupNames = m_names.size();
+    m_lookupPlaces = m_places.size();
+    return true;
 }
 
 std::optional<quint32> PlaceData::counterpart(quint32 id) const

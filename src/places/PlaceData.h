@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,8 +65,10 @@ public:
     /// A row this copy deleted (nothing when the row is not known).
     void rowDeleted(Table table, qint64 rowid);
 
-    /// Gets ready for queries (puts the names in dictionary order, makes the lookup).
-    void prepare() const { lookup(); }
+    /// Gets ready for queries (puts the names in dictionary order, makes the
+    /// lookup). Once `cancelled` is set it stops at the end of a step and
+    /// returns false, with no lookup made.
+    bool prepare(const std::atomic_bool *cancelled = nullptr) const;
     /// What finding and reading addresses look up; made again after names or
     /// places were added. Safe to call from several threads at once.
     const PlaceLookup &lookup() const;
@@ -111,6 +114,7 @@ private:
     qint64 lowestRowOf(Table table, quint32 place) const;
     std::optional<size_t> rowIndex(Table table, qint64 rowid) const;
     void targetAliasesAt(quint32 nameId);
+    bool makeLookup(const std::atomic_bool *cancelled) const; // with m_lookupMutex held
 
     NameAnalyzer m_analyzer;
     NameTable m_names{m_analyzer};

@@ -10,6 +10,13 @@
 
 namespace places {
 
+namespace {
+
+// A cancelled read ends within this many rows, a few milliseconds.
+constexpr int kCheckRows = 1024;
+
+} // namespace
+
 bool PlaceSnapshot::read(engine::Database &db, PlaceData &data, const std::atomic_bool *cancelled, int blockRows)
 {
     for (const Table table : {Table::Thai, Table::English}) {
@@ -34,6 +41,8 @@ bool PlaceSnapshot::read(engine::Database &db, PlaceData &data, const std::atomi
             block.bind(1, last);
             int rows = 0;
             while (block.step()) {
+                if (rows % kCheckRows == kCheckRows - 1 && cancelled && cancelled->load())
+                    return false;
                 last = block.int64(0);
                 const RowCache::Fields fields{engine::columnBytes(block, 1), engine::columnBytes(block, 2),
                                               engine::columnBytes(block, 3),

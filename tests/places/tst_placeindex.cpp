@@ -71,6 +71,7 @@ private slots:
     void readsEveryBlock();
     void repeatedRowsAreToldApart();
     void aFileReadsAsItsRowsOneByOne();
+    void prepareStopsWhenCancelled();
     void loadsOnAThread();
     void changesDuringALoadAreKept();
     void reloadPicksUpOtherCopies();
@@ -317,6 +318,18 @@ void TestPlaceIndex::aFileReadsAsItsRowsOneByOne()
     QVERIFY(!read.placesOfRow(Table::Thai, shipped + 2).empty());
     QCOMPARE(read.placesOfRow(Table::Thai, shipped + 42), read.placesOfRow(Table::Thai, shipped + 2));
     QCOMPARE(read.placesOfRow(Table::English, shipped + 42), read.placesOfRow(Table::English, shipped + 2));
+}
+
+void TestPlaceIndex::prepareStopsWhenCancelled()
+{
+    auto db = engine::Database::open(m_path, password());
+    PlaceData data;
+    QVERIFY(PlaceSnapshot::read(*db, data));
+    std::atomic_bool cancelled{true};
+    QVERIFY(!data.prepare(&cancelled));
+    cancelled = false;
+    QVERIFY(data.prepare(&cancelled));
+    QCOMPARE(PlaceQuery::find(data, "Hua Mak", Table::English, 5).total, 1);
 }
 
 void TestPlaceIndex::loadsOnAThread()
