@@ -96,6 +96,31 @@ QStringList NoteParser::subDistricts(QStringView note)
     return names;
 }
 
+QByteArrayView NoteParser::shape(QByteArrayView utf8, QByteArray &buffer)
+{
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    // Bytes, not characters: at most as many characters as bytes are read.
+    if (utf8.size() > kLongestNote)
+        return utf8;
+    const char *from = utf8.data();
+    const char *const end = from + utf8.size();
+    const char *digit = std::find_if(from, end, isDigit);
+    if (digit == end)
+        return utf8;
+    // ASCII digits are never part of a longer UTF-8 sequence, nor taken into
+    // the replacement of a broken one before them.
+    buffer.resize(utf8.size());
+    char *out = buffer.data();
+    do {
+        out = std::copy(from, digit, out);
+        *out++ = '0';
+        from = std::find_if_not(digit, end, isDigit);
+        digit = std::find_if(from, end, isDigit);
+    } while (digit != end);
+    out = std::copy(from, end, out);
+    return QByteArrayView(buffer.constData(), out - buffer.constData());
+}
+
 bool NoteParser::readsAsName(QStringView part)
 {
     part = part.trimmed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QStringList>
 #include <QStringView>
 
@@ -25,6 +27,17 @@ public:
     static QStringList subDistricts(QStringView note);
     /// True when `part` (one comma-separated part of a note) reads as a place's name.
     static bool readsAsName(QStringView part);
+
+    /// The longest note read: a note that another program stored at any
+    /// length is read no further than a note holds.
+    static constexpr qsizetype kLongestNote = 4000;
+
+    /// The UTF-8 bytes of a note with every run of ASCII digits written as
+    /// one "0" (in `buffer` when that changes anything): notes with the same
+    /// shape, the same words around another house, village or telephone
+    /// number, name the same sub-districts, since a digit only ever ends a
+    /// name. A note longer than is read is its own shape.
+    static QByteArrayView shape(QByteArrayView utf8, QByteArray &buffer);
 };
 
 } // namespace places

@@ -57,10 +57,7 @@ quint32 PlaceData::setOfRow(Table table, const PlaceRow &row)
     const quint32 district = name(row.city.trimmed());
     const quint32 province = name(row.state.trimmed());
     const quint32 code = name(row.zipCode.trimmed());
-    // The places of a note are in its first lines: a note a program other
-    // than this one stored at any length is read no further than a note holds.
-    constexpr qsizetype kNoteRead = 4000;
-    const QStringList subs = NoteParser::subDistricts(QStringView(row.note).left(kNoteRead));
+    const QStringList subs = NoteParser::subDistricts(QStringView(row.note).left(NoteParser::kLongestNote));
 
     std::vector<quint32> ids;
     ids.reserve(size_t(qMax<qsizetype>(1, subs.size())));
@@ -81,12 +78,13 @@ quint32 PlaceData::setOfRow(Table table, const PlaceRow &row)
     return set;
 }
 
-void PlaceData::addRowTo(quint32 set, qint64 rowid)
+void PlaceData::addRowsTo(quint32 set, quint32 count, qint64 lowest)
 {
     for (const quint32 id : m_sets[set]) {
         Place &place = m_places[id];
-        if (place.rows++ == 0 || rowid < place.firstRow)
-            place.firstRow = rowid;
+        if (place.rows == 0 || lowest < place.firstRow)
+            place.firstRow = lowest;
+        place.rows += count;
     }
 }
 
@@ -134,7 +132,32 @@ void PlaceData::appendRow(Table table, qint64 rowid, quint32 set)
     Rows &rows = m_rows[int(table)];
     rows.ids.push_back(rowid);
     rows.sets.push_back(set);
-    addRowTo(set, rowid);
+    addRowsTo(set, 1, rowid);
+}
+
+void PlaceData::appendRows(Table table, std::vector<qint64> rowids, std::vector<quint32> sets)
+{
+    // Each list of places is counted once for all its rows: a large file
+    // has a million rows and some thousands of lists.
+    std::vector<quint32> count(m_sets.size(), 0);
+    std::vector<qint64> lowest(m_sets.size(), 0);
+    for (size_t i = 0; i < sets.size(); ++i) {
+        const quint32 set = sets[i];
+        if (count[set]++ == 0 || rowids[i] < lowest[set])
+            lowest[set] = rowids[i];
+    }
+    for (quint32 set = 0; set < count.size(); ++set)
+        if (count[set] > 0)
+            addRowsTo(set, count[set], lowest[set]);
+
+    Rows &rows = m_rows[int(table)];
+    if (rows.ids.empty()) {
+        rows.ids = std::move(rowids);
+        rows.sets = std::move(sets);
+    } else {
+        rows.ids.insert(rows.ids.end(), rowids.begin(), rowids.end());
+        rows.sets.insert(rows.sets.end(), sets.begin(), sets.end());
+    }
 }
 
 void PlaceData::rowStored(Table table, qint64 rowid, const PlaceRow &row)
@@ -146,14 +169,14 @@ void PlaceData::rowStored(Table table, qint64 rowid, const PlaceRow &row)
         if (old == set)
             return;
         rows.sets[*index] = set;
-        addRowTo(set, rowid);
+        addRowsTo(set, 1, rowid);
         removeRowFrom(table, old, rowid);
         return;
     }
     const auto at = std::lower_bound(rows.ids.begin(), rows.ids.end(), rowid) - rows.ids.begin();
     rows.ids.insert(rows.ids.begin() + at, rowid);
     rows.sets.insert(rows.sets.begin() + at, set);
-    addRowTo(set, rowid);
+    addRowsTo(set, 1, rowid);
 }
 
 void PlaceData::rowDeleted(Table table, qint64 rowid)
@@ -174,16 +197,34 @@ std::vector<quint32> PlaceData::placesOfRow(Table table, qint64 rowid) const
     return index ? m_sets[m_rows[int(table)].sets[*index]] : std::vector<quint32>();
 }
 
+bool PlaceData::prepare(const std::atomic_bool *cancelled) const
+{
+    std::lock_guard lock(m_lookupMutex);
+    return makeLookup(cancelled);
+}
+
 const PlaceLookup &PlaceData::lookup() const
 {
     std::lock_guard lock(m_lookupMutex);
-    if (!m_lookup || m_lookupNames != m_names.size() || m_lookupPlaces != m_places.size()) {
-        m_names.rankAll();
-        m_lookup = std::make_unique<PlaceLookup>(*this);
-        m_lookupNames = m_names.size();
-        m_lookupPlaces = m_places.size();
-    }
+    makeLookup(nullptr);
     return *m_lookup;
+}
+
+bool PlaceData::makeLookup(const std::atomic_bool *cancelled) const
+{
+    if (m_lookup && m_lookupNames == m_names.size() && m_lookupPlaces == m_places.size())
+        return true;
+    auto stop = [cancelled] { return cancelled && cancelled->load(); };
+    if (stop())
+        return false;
+    m_names.rankAll();
+    auto made = std::make_unique<PlaceLookup>(*this, cancelled);
+    if (stop())
+        return false;
+    m_lookup = std::move(made);
+    m_lookupNames = m_names.size();
+    m_lookupPlaces = m_places.size();
+    return true;
 }
 
 std::optional<quint32> PlaceData::counterpart(quint32 id) const

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,16 +55,20 @@ public:
     /// Adds a row read in row id order: `rowid` is above every row id of `table` so far.
     void appendRow(Table table, qint64 rowid, const PlaceRow &row);
     /// The same in two steps, for a reader that knows rows it has seen: the
-    /// places of `row` (an id that stands for their list), and a row of them.
+    /// places of `row` (an id that stands for their list), and many rows of
+    /// them at once: `rowids` ascending, above every row id of `table` so
+    /// far, and the places of each.
     quint32 placesOf(Table table, const PlaceRow &row) { return setOfRow(table, row); }
-    void appendRow(Table table, qint64 rowid, quint32 places);
+    void appendRows(Table table, std::vector<qint64> rowids, std::vector<quint32> places);
     /// A row this copy added or corrected: its places from now on are those of `row`.
     void rowStored(Table table, qint64 rowid, const PlaceRow &row);
     /// A row this copy deleted (nothing when the row is not known).
     void rowDeleted(Table table, qint64 rowid);
 
-    /// Gets ready for queries (puts the names in dictionary order, makes the lookup).
-    void prepare() const { lookup(); }
+    /// Gets ready for queries (puts the names in dictionary order, makes the
+    /// lookup). Once `cancelled` is set it stops at the end of a step and
+    /// returns false, with no lookup made.
+    bool prepare(const std::atomic_bool *cancelled = nullptr) const;
     /// What finding and reading addresses look up; made again after names or
     /// places were added. Safe to call from several threads at once.
     const PlaceLookup &lookup() const;
@@ -103,11 +108,13 @@ private:
 
     quint32 setOfRow(Table table, const PlaceRow &row);
     quint32 placeId(const PlaceKey &key);
-    void addRowTo(quint32 set, qint64 rowid);
+    void appendRow(Table table, qint64 rowid, quint32 set);
+    void addRowsTo(quint32 set, quint32 count, qint64 lowest);
     void removeRowFrom(Table table, quint32 set, qint64 rowid);
     qint64 lowestRowOf(Table table, quint32 place) const;
     std::optional<size_t> rowIndex(Table table, qint64 rowid) const;
     void targetAliasesAt(quint32 nameId);
+    bool makeLookup(const std::atomic_bool *cancelled) const; // with m_lookupMutex held
 
     NameAnalyzer m_analyzer;
     NameTable m_names{m_analyzer};

@@ -26,9 +26,8 @@ namespace {
 std::unique_ptr<PlaceData> readAll(engine::Database &db, const std::atomic_bool *cancelled)
 {
     auto data = std::make_unique<PlaceData>();
-    if (!PlaceSnapshot::read(db, *data, cancelled))
+    if (!PlaceSnapshot::read(db, *data, cancelled) || !data->prepare(cancelled))
         return nullptr;
-    data->prepare();
     return data;
 }
 

@@ -28,8 +28,11 @@ bool PlaceLookup::isMueang(const QString &key)
     return key == mueangKey() || key == mueangThaiKey();
 }
 
-PlaceLookup::PlaceLookup(const PlaceData &data)
+PlaceLookup::PlaceLookup(const PlaceData &data, const std::atomic_bool *cancelled)
 {
+    // Checked between the steps, and every so many names or places within the longer ones.
+    constexpr quint32 kCheckEvery = 1024;
+    auto stop = [cancelled] { return cancelled && cancelled->load(); };
     const NameTable &names = data.names();
     const quint32 count = names.size();
     m_levels.assign(count, 0);
@@ -55,6 +58,8 @@ PlaceLookup::PlaceLookup(const PlaceData &data)
         for (int i = 0; i < n; ++i)
             ++perName[ids[size_t(i)] + 1];
     }
+    if (stop())
+        return;
     for (quint32 i = 0; i < count; ++i)
         perName[i + 1] += perName[i];
     m_placeStart = perName;
@@ -65,7 +70,11 @@ PlaceLookup::PlaceLookup(const PlaceData &data)
             m_places[perName[ids[size_t(i)]]++] = id;
     }
 
+    if (stop())
+        return;
     for (quint32 id = 0; id < count; ++id) {
+        if (id % kCheckEvery == kCheckEvery - 1 && stop())
+            return;
         const std::vector<NameTable::Key> &keys = names.keys(id);
         const QString &whole = keys.front().folded;
         m_loose[id] = PlaceFolding::loose(whole);
@@ -88,13 +97,19 @@ PlaceLookup::PlaceLookup(const PlaceData &data)
         if (PlaceFolding::isThai(alias.folded))
             addThai(alias.folded);
     }
+    if (stop())
+        return;
     std::sort(m_keys.begin(), m_keys.end(), [](const KeyRef &a, const KeyRef &b) { return a.key < b.key; });
+    if (stop())
+        return;
 
     // The seat of each province: the district "Mueang <province>", the
     // district of the province's own name, or Phra Nakhon in Bangkok.
     static const QString phraNakhon[] = {PlaceFolding::key(u"Phra Nakhon"), PlaceFolding::key(u"พระนคร")};
     m_seat.assign(data.places().size(), false);
     for (quint32 id = 0; id < data.places().size(); ++id) {
+        if (id % kCheckEvery == kCheckEvery - 1 && stop())
+            return;
         const PlaceData::Place &p = data.place(id);
         const QString &district = names.keys(p.district).front().folded;
         const QString &province = names.keys(p.province).front().folded;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <atomic>
 #include <vector>
 
 namespace places {
@@ -21,7 +22,8 @@ public:
         quint8 keyIndex;
     };
 
-    explicit PlaceLookup(const PlaceData &data);
+    /// Stops between its steps once `cancelled` is set, left unfinished.
+    explicit PlaceLookup(const PlaceData &data, const std::atomic_bool *cancelled = nullptr);
 
     /// The names (ids in PlaceData::names()) whose whole folded key is `key`,
     /// with the names that a well-known other name of that key stands for.

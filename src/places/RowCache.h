@@ -23,26 +23,27 @@ public:
     void insert(const Fields &fields, quint32 value);
 
 private:
-    struct Entry {
-        quint32 value;
-        std::array<quint32, 4> sizes; // of each field
-        qsizetype offset;             // in m_bytes
-    };
-    // The hash beside the entry's index, so a probe past other rows reads one array.
+    // A look-up reads two places in memory: the slot (half of the row's
+    // hash, and where its entry starts in m_entries plus one; 0 for an empty
+    // slot), then the entry: the value, the size of each field and the
+    // fields' bytes, one after another. The pages of a large file stream
+    // through the processor's cache between two rows: a look-up seldom
+    // finds either there.
     struct Slot {
-        size_t hash;
-        qint64 entry; // index in m_entries, or -1
+        quint32 hash;
+        quint32 entry;
     };
+    static constexpr qsizetype kHeader = qsizetype(5 * sizeof(quint32));
 
-    static size_t hashOf(const Fields &fields);
-    bool same(const Entry &entry, const Fields &fields) const;
-    size_t slotOf(size_t hash, const Fields &fields) const;
+    static quint32 hashOf(const Fields &fields);
+    bool same(quint32 entry, const Fields &fields) const;
+    size_t slotOf(quint32 hash, const Fields &fields) const;
     void grow();
 
     size_t m_capacity;
-    std::vector<Entry> m_entries;
+    size_t m_count = 0;
     std::vector<Slot> m_slots; // a power of two long
-    QByteArray m_bytes;          // the fields of every entry, one after another
+    QByteArray m_entries;
 };
 
 } // namespace places

@@ -8,6 +8,7 @@
 #include "places/Spelling.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace places;
@@ -30,6 +31,9 @@ private slots:
     void misspellings();
     void subDistrictsOfANote_data();
     void subDistrictsOfANote();
+    void notesOfOneShapeNameTheSame_data();
+    void notesOfOneShapeNameTheSame();
+    void shapeOfLongAndBrokenNotes();
     void addressLine_data();
     void addressLine();
     void shippedAliasesLoad();
@@ -221,6 +225,52 @@ void TestPlaceFolding::subDistrictsOfANote()
     QFETCH(QString, note);
     QFETCH(QStringList, names);
     QCOMPARE(NoteParser::subDistricts(note), names);
+}
+
+void TestPlaceFolding::notesOfOneShapeNameTheSame_data()
+{
+    subDistrictsOfANote_data();
+    // Numbers where the reading of a note turns: after the words, inside and
+    // after names, in the parts that are not names.
+    QTest::addRow("numbers against the words") << "ต.12สุเทพ ต.สุเทพ3 อ.4เมือง จ.5" << QStringList{"สุเทพ"};
+    QTest::addRow("number inside a name") << "Tambon Su1thep, Tambon 2 Si Phum" << QStringList{"Su"};
+    QTest::addRow("number after a dotted name") << "จ.ป.1, น้ำจืด 22" << QStringList{};
+    QTest::addRow("a list with a number") << "Suthep, Si Phum 3, 12" << QStringList{"Suthep"};
+    QTest::addRow("long only by its number") << "Suthep, Si Phum " + QString(70, u'9') << QStringList{"Suthep"};
+    QTest::addRow("Thai digits stay") << "ต.สุเทพ ๑๒, ศรีภูมิ" << QStringList{"สุเทพ"};
+}
+
+void TestPlaceFolding::notesOfOneShapeNameTheSame()
+{
+    QFETCH(QString, note);
+    QFETCH(QStringList, names);
+    QCOMPARE(NoteParser::subDistricts(note), names);
+    static const QRegularExpression digits(QStringLiteral("[0-9]+"));
+    QByteArray buffer, other;
+    const QByteArray shape = NoteParser::shape(note.toUtf8(), buffer).toByteArray();
+    for (const char *number : {"0", "7", "12", "2024"}) {
+        const QString renumbered = QString(note).replace(digits, QLatin1String(number));
+        QCOMPARE(NoteParser::shape(renumbered.toUtf8(), other).toByteArray(), shape);
+        QCOMPARE(NoteParser::subDistricts(renumbered), names);
+    }
+    // Other words make another shape.
+    QVERIFY(NoteParser::shape((note + "x").toUtf8(), other).toByteArray() != shape);
+}
+
+void TestPlaceFolding::shapeOfLongAndBrokenNotes()
+{
+    QByteArray buffer;
+    const QByteArray plain("Suthep, Si Phum");
+    QVERIFY(NoteParser::shape(plain, buffer).data() == plain.constData()); // nothing to change: nothing copied
+    QCOMPARE(NoteParser::shape("Mu 12, Tambon Suthep 50200", buffer).toByteArray(), QByteArray("Mu 0, Tambon Suthep 0"));
+    // A note longer than is read keeps its numbers: its end may be read or not.
+    const QByteArray longNote = "Tambon Suthep " + QByteArray(4000, '1');
+    QCOMPARE(NoteParser::shape(longNote, buffer).toByteArray(), longNote);
+    // Broken UTF-8 before a number: the number is read as it is.
+    const QByteArray broken("\xE0\xB8" "12 ต.สุเทพ"), renumbered("\xE0\xB8" "3 ต.สุเทพ");
+    QByteArray other;
+    QCOMPARE(NoteParser::shape(broken, buffer).toByteArray(), NoteParser::shape(renumbered, other).toByteArray());
+    QCOMPARE(NoteParser::subDistricts(QString::fromUtf8(broken)), NoteParser::subDistricts(QString::fromUtf8(renumbered)));
 }
 
 void TestPlaceFolding::addressLine_data()

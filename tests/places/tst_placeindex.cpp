@@ -72,6 +72,8 @@ private slots:
     void aPlaceOfManyRowsStaysWhileOneGivesIt();
     void readsEveryBlock();
     void repeatedRowsAreToldApart();
+    void aFileReadsAsItsRowsOneByOne();
+    void prepareStopsWhenCancelled();
     void loadsOnAThread();
     void changesDuringALoadAreKept();
     void reloadPicksUpOtherCopies();
@@ -259,6 +261,78 @@ void TestPlaceIndex::repeatedRowsAreToldApart()
     QCOMPARE(hitLine(r.hits.at(0)), QStringLiteral("50200|Suthep|Mueang Chiang Mai|Chiang Mai"));
     QCOMPARE(hitLine(r.hits.at(1)), QStringLiteral("50200|Suthep|Mueang Chiang Ma|iChiang Mai"));
     QCOMPARE(data.place(data.placesOfRow(Table::English, 1).front()).rows, 3u);
+}
+
+// Every place as "table|sub|district|province|code|districtOnly" with its
+// number of rows and lowest row id; each row's places the same way.
+QStringList indexLines(const PlaceData &data, qint64 rowsPerTable)
+{
+    auto line = [&data](quint32 id) {
+        const PlaceData::Place &p = data.place(id);
+        return QStringList{QString::number(int(p.table)), data.names().text(p.sub), data.names().text(p.district),
+                           data.names().text(p.province), data.names().text(p.code), QString::number(p.districtOnly)}
+            .join(u'|');
+    };
+    QStringList lines;
+    for (quint32 id = 0; id < data.places().size(); ++id)
+        lines << line(id) + QStringLiteral(" rows %1 from %2").arg(data.place(id).rows).arg(data.place(id).firstRow);
+    for (const Table table : {Table::Thai, Table::English})
+        for (qint64 rowid = 1; rowid <= rowsPerTable; ++rowid) {
+            QStringList places;
+            for (const quint32 id : data.placesOfRow(table, rowid))
+                places << line(id);
+            lines << QStringLiteral("row %1 %2: ").arg(int(table)).arg(rowid) + places.join(u", ");
+        }
+    lines.sort();
+    return lines;
+}
+
+void TestPlaceIndex::aFileReadsAsItsRowsOneByOne()
+{
+    // The shipped rows, and rows that differ from others only in their
+    // numbers, in the way large files do.
+    QList<ZipRow> thai = shippedRows(false), english = shippedRows(true);
+    QVERIFY(!thai.isEmpty() && thai.size() == english.size());
+    const qsizetype shipped = thai.size();
+    for (int i = 0; i < 600; ++i) {
+        const ZipRow &th = thai.at(i % 40), &en = english.at(i % 40);
+        const QString subTh = th.note.toString().section(u',', i % 2, i % 2).trimmed();
+        const QString subEn = en.note.toString().section(u',', i % 2, i % 2).trimmed();
+        const QString mu = QString::number(1 + i % 13 * 7);
+        const bool noted = i % 5 != 0;
+        thai.append({th.zipCode, th.city, th.state, {},
+                     noted ? QVariant(QStringLiteral("หมู่ %1 ต.%2 อ.%3 จ.%4 %5")
+                                          .arg(mu, subTh, th.city.toString(), th.state.toString(), th.zipCode.toString()))
+                           : QVariant()});
+        english.append({en.zipCode, en.city, en.state, {},
+                        noted ? QVariant(QStringLiteral("Mu %1, Tambon %2, Amphoe %3, %4 %5")
+                                             .arg(mu, subEn, en.city.toString(), en.state.toString(), en.zipCode.toString()))
+                              : QVariant(QStringLiteral("%1/%2 Moo %3").arg(i).arg(i % 9).arg(mu))});
+    }
+    const QString path = m_dir.filePath(QStringLiteral("large.mdb"));
+    makeDatabase(path, thai, english);
+    auto db = engine::Database::open(path, password());
+    PlaceData read;
+    QVERIFY(PlaceSnapshot::read(*db, read, nullptr, 97));
+    const auto oneByOne = placeData(thai, english);
+    QCOMPARE(read.places().size(), oneByOne->places().size());
+    QCOMPARE(indexLines(read, thai.size()), indexLines(*oneByOne, thai.size()));
+    // Another village of the same sub-district: the same places.
+    QVERIFY(!read.placesOfRow(Table::Thai, shipped + 2).empty());
+    QCOMPARE(read.placesOfRow(Table::Thai, shipped + 42), read.placesOfRow(Table::Thai, shipped + 2));
+    QCOMPARE(read.placesOfRow(Table::English, shipped + 42), read.placesOfRow(Table::English, shipped + 2));
+}
+
+void TestPlaceIndex::prepareStopsWhenCancelled()
+{
+    auto db = engine::Database::open(m_path, password());
+    PlaceData data;
+    QVERIFY(PlaceSnapshot::read(*db, data));
+    std::atomic_bool cancelled{true};
+    QVERIFY(!data.prepare(&cancelled));
+    cancelled = false;
+    QVERIFY(data.prepare(&cancelled));
+    QCOMPARE(PlaceQuery::find(data, "Hua Mak", Table::English, 5).total, 1);
 }
 
 void TestPlaceIndex::loadsOnAThread()
