@@ -13,8 +13,9 @@ namespace schema {
 /// PRAGMA user_version of the format: the label rows of this release (a file
 /// of an older one lacks some; the program adds them at its start).
 /// 2: the notices of a damaged or read-only file; 3: those of a database server;
-/// 4: a record that makes sense, text that fits; the address check's and the finder's new texts.
-constexpr int kVersion = 4;
+/// 4: a record that makes sense, text that fits; the address check's and the finder's new texts;
+/// 5: the check of a list of addresses and its labels.
+constexpr int kVersion = 5;
 
 /// One table or index of the format, as sqlite_master names it.
 struct Object {
