@@ -18,17 +18,31 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using addresslist::CheckedList;
 using addresslist::Encoding;
 using addresslist::TextEncoding;
 using places::AddressCheck;
 using State = CheckedList::State;
+
+namespace {
+
+// A caption as a screen reader or a tooltip says it: without its mnemonic,
+// "&Save" or a Thai caption's "(&S)".
+QString plain(QString caption)
+{
+    static const QRegularExpression mnemonic(QStringLiteral("\\s*\\(&.\\)"));
+    return caption.remove(mnemonic).remove(u'&').trimmed();
+}
+
+} // namespace
 
 AddressListWindow::AddressListWindow(Services services, QWidget *parent)
     : QWidget(parent, Qt::Window), m_services(std::move(services))
@@ -51,6 +65,12 @@ AddressListWindow::~AddressListWindow()
 {
     m_poll->stop();
     m_list.cancel();
+    // The table's model reads the list, which goes before the widgets do.
+    m_table->selectionModel()->disconnect(this);
+    m_model->disconnect(this);
+    m_table->setModel(nullptr);
+    delete m_model;
+    m_model = nullptr;
 }
 
 QString AddressListWindow::word(const char *key) const
@@ -78,6 +98,7 @@ void AddressListWindow::buildControls()
     m_file = new QLabel(this);
     m_file->setObjectName(QStringLiteral("listFile"));
     m_file->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_file->setFocusPolicy(Qt::NoFocus);
 
     m_encoding = new QComboBox(this);
     for (const Encoding encoding : TextEncoding::all())
@@ -301,7 +322,13 @@ bool AddressListWindow::eventFilter(QObject *watched, QEvent *event)
     // Ctrl+C in the table copies the rows selected.
     if (watched == m_table && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
-        copyTable();
+        QList<int> rows;
+        for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+            rows.append(m_model->listRow(index.row()));
+        if (rows.isEmpty() && m_shownRow >= 0)
+            rows.append(m_shownRow);
+        std::sort(rows.begin(), rows.end());
+        copyRows(rows);
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -312,12 +339,15 @@ void AddressListWindow::retranslate()
     if (m_services.font)
         setFont(m_services.font());
     setWindowTitle(word("CL001"));
-    auto set = [](QAbstractButton *button, const QString &text) {
+    // A button says its key in its tooltip.
+    auto set = [](QAbstractButton *button, const QString &text, const QKeySequence &key = {}) {
         button->setText(text);
-        button->setAccessibleName(QString(text).remove(u'&'));
+        button->setAccessibleName(plain(text));
+        button->setToolTip(key.isEmpty() ? QString()
+                                         : QStringLiteral("%1 (%2)").arg(plain(text), key.toString(QKeySequence::NativeText)));
     };
-    set(m_open, word("CL002"));
-    set(m_paste, word("CL003"));
+    set(m_open, word("CL002"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    set(m_paste, word("CL003"), QKeySequence(Qt::CTRL | Qt::Key_V));
     m_encodingCaption->setText(word("CL005"));
     m_separatorCaption->setText(word("CL006"));
     const char *const separators[] = {"CL007", "CL008", "CL009"};
@@ -329,8 +359,8 @@ void AddressListWindow::retranslate()
     const char *const languages[] = {"CL014", "CL015", "CL016"};
     for (int i = 0; i < 3; ++i)
         m_language->setItemText(i, word(languages[i]));
-    set(m_check, word("CL017"));
-    set(m_cancel, word("CL018"));
+    set(m_check, word("CL017"), QKeySequence(Qt::Key_F5));
+    set(m_cancel, word("CL018"), QKeySequence(Qt::Key_Escape));
     m_filterCaption->setText(word("CL019"));
     m_filter->setItemText(0, word("CL020"));
     m_filter->setItemText(1, word("CL021"));
@@ -339,22 +369,22 @@ void AddressListWindow::retranslate()
     for (int i = 0; i < 6; ++i)
         m_filter->setItemText(2 + i, m_model->stateWord(states[i]));
     m_rowAddressCaption->setText(word("CL033"));
-    set(m_rowCheck, word("CL034"));
+    set(m_rowCheck, word("CL034"), QKeySequence(Qt::CTRL | Qt::Key_Return));
     m_fitsCaption->setText(word("CL035"));
     set(m_useFit, word("CL036"));
     m_writtenCaption->setText(word("FP059"));
-    set(m_save, word("CL037"));
-    set(m_copy, word("CL038"));
-    set(m_print, word("CL039"));
-    set(m_close, word("CL040"));
+    set(m_save, word("CL037"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    set(m_copy, word("CL038"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    set(m_print, word("CL039"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    set(m_close, word("CL040"), QKeySequence(Qt::CTRL | Qt::Key_W));
     // A caption names its field for a screen reader.
     for (QLabel *caption : {m_encodingCaption, m_separatorCaption, m_columnsCaption, m_languageCaption,
                             m_filterCaption, m_rowAddressCaption, m_fitsCaption, m_writtenCaption})
-        caption->buddy()->setAccessibleName(caption->text().remove(u'&').remove(u':').trimmed());
+        caption->buddy()->setAccessibleName(plain(caption->text()).remove(u':'));
     m_table->setAccessibleName(word("CL001"));
     m_progress->setAccessibleName(word("CL001"));
     m_rowVerdict->setAccessibleName(word("FP026"));
-    m_counts->setAccessibleName(word("CL019").remove(u'&').remove(u':'));
+    m_counts->setAccessibleName(plain(word("CL019")).remove(u':'));
     m_model->retranslate();
     if (!m_list.isOpen())
         m_file->setText(word("CL004"));
@@ -455,7 +485,11 @@ void AddressListWindow::showCounts()
 
 void AddressListWindow::updateCommands()
 {
-    const bool busy = m_list.job() != CheckedList::Job::None;
+    // While the rows are read, the user may already tick columns or choose
+    // another layout (which reads them anew); a check or a save holds the list.
+    const CheckedList::Job job = m_list.job();
+    const bool reading = job == CheckedList::Job::Reading;
+    const bool busy = job != CheckedList::Job::None && !reading;
     const bool open = m_list.isOpen();
     const bool rows = m_list.rowCount() > 0;
     const bool checked = m_list.data() != nullptr;
@@ -465,13 +499,14 @@ void AddressListWindow::updateCommands()
                        static_cast<QWidget *>(m_header), static_cast<QWidget *>(m_columns),
                        static_cast<QWidget *>(m_language)})
         w->setEnabled(open && !busy);
-    m_check->setEnabled(open && rows && !busy);
-    m_cancel->setEnabled(busy);
-    m_save->setEnabled(rows && !busy);
-    m_copy->setEnabled(rows && !busy);
-    m_print->setEnabled(rows && checked && !busy);
+    const bool whole = rows && job == CheckedList::Job::None;
+    m_check->setEnabled(whole);
+    m_cancel->setEnabled(job != CheckedList::Job::None);
+    m_save->setEnabled(whole);
+    m_copy->setEnabled(whole);
+    m_print->setEnabled(whole && checked);
     const bool row = m_shownRow >= 0;
-    m_rowAddress->setReadOnly(!row || busy);
-    m_rowCheck->setEnabled(row && !busy);
-    m_useFit->setEnabled(row && !busy && m_fits->currentRow() >= 0);
+    m_rowAddress->setReadOnly(!row || job != CheckedList::Job::None);
+    m_rowCheck->setEnabled(row && job == CheckedList::Job::None);
+    m_useFit->setEnabled(row && job == CheckedList::Job::None && m_fits->currentRow() >= 0);
 }

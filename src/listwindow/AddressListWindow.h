@@ -98,6 +98,7 @@ private:
     void showRow();
     void updateCommands();
     QList<int> rowsToUse() const;
+    void copyRows(const QList<int> &rows);
     /// After a row changed: the same row current again, else (a filter put
     /// it away) the row now at its place.
     void keepCurrent(int listRow, int shownAt);

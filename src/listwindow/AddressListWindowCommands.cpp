@@ -52,9 +52,19 @@ bool AddressListWindow::putAwayAllowed()
            == MsgAnswer::Yes;
 }
 
+namespace {
+
+// A job the user waits for: a check or a save (reading the rows is not one).
+bool working(const CheckedList &list)
+{
+    return list.job() != CheckedList::Job::None && list.job() != CheckedList::Job::Reading;
+}
+
+} // namespace
+
 void AddressListWindow::openFile()
 {
-    if (m_list.job() != CheckedList::Job::None)
+    if (working(m_list))
         return;
     const QString path = platform().openFileName(this, word("CL001"), word("CL064"));
     if (!path.isEmpty())
@@ -63,7 +73,7 @@ void AddressListWindow::openFile()
 
 bool AddressListWindow::openPath(const QString &path)
 {
-    if (m_list.job() != CheckedList::Job::None || !putAwayAllowed())
+    if (working(m_list) || !putAwayAllowed())
         return false;
     QString error;
     const ListFile::Status status = m_list.open(path, &error);
@@ -72,7 +82,7 @@ bool AddressListWindow::openPath(const QString &path)
 
 void AddressListWindow::pasteCells()
 {
-    if (m_list.job() != CheckedList::Job::None)
+    if (working(m_list))
         return;
     const QString text = QGuiApplication::clipboard()->text();
     if (text.trimmed().isEmpty()) {
@@ -121,7 +131,7 @@ void AddressListWindow::showFormat()
 // The user chose another encoding, separator or header: the list is read anew.
 void AddressListWindow::formatChosen()
 {
-    if (m_list.job() != CheckedList::Job::None || !m_list.isOpen())
+    if (working(m_list) || !m_list.isOpen())
         return;
     if (!putAwayAllowed()) {
         showFormat();
@@ -398,14 +408,18 @@ QList<int> AddressListWindow::rowsToUse() const
 
 void AddressListWindow::copyTable()
 {
-    if (m_list.job() != CheckedList::Job::None || m_list.rowCount() == 0)
+    copyRows(rowsToUse());
+}
+
+void AddressListWindow::copyRows(const QList<int> &rows)
+{
+    if (m_list.job() != CheckedList::Job::None || rows.isEmpty())
         return;
     platform().setBusyPointer(true);
     QStringList header;
     for (int c = 0; c < m_list.columnCount(); ++c)
         header << (m_list.format().header ? m_list.header().at(c) : QStringLiteral("column %1").arg(c + 1));
     QStringList lines{addresslist::CsvWriter::tabLine(header + addresslist::ListCheck::outputColumns())};
-    const QList<int> rows = rowsToUse();
     for (const int row : rows)
         lines << addresslist::CsvWriter::tabLine(m_list.cells(row) + m_list.outcome(row).cells());
     QGuiApplication::clipboard()->setText(lines.join(u'\n') + u'\n');

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <cmath>
+#include <QRegularExpression>
 
 namespace {
 
@@ -49,7 +49,7 @@ LabelDialog::LabelDialog(WordLookup word, const QStringList &columns, int name, 
         auto *caption = new QLabel(this->word(key), this);
         caption->setBuddy(field);
         field->setObjectName(QString::fromLatin1(name));
-        field->setAccessibleName(caption->text().remove(u'&'));
+        field->setAccessibleName(caption->text().remove(QRegularExpression(QStringLiteral("\\s*\\(&.\\)"))).remove(u'&'));
         form->addRow(caption, field);
     };
     m_sheet = new QComboBox(this);
@@ -91,7 +91,7 @@ LabelDialog::LabelDialog(WordLookup word, const QStringList &columns, int name, 
     m_sender = new QPlainTextEdit(this);
     m_sender->setObjectName(QStringLiteral("labelSender"));
     m_sender->setTabChangesFocus(true);
-    m_sender->setAccessibleName(m_printSender->text().remove(u'&'));
+    m_sender->setAccessibleName(m_printSender->text().remove(QRegularExpression(QStringLiteral("\\s*\\(&.\\)"))).remove(u'&'));
     m_sender->setPlainText(GetSetting(kSenderSetting));
     m_sender->setFixedHeight(m_sender->fontMetrics().lineSpacing() * 4 + 12);
     form->addRow(m_printSender, m_sender);

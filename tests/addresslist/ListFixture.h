@@ -2,7 +2,10 @@
 
 // Lists of addresses as programs write them: the same text in each encoding,
 // and addresses whose verdicts the shipped postal codes give.
+#include "support/TestDb.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 namespace testsupport {
@@ -41,6 +44,25 @@ inline QByteArray thaiBytes(const QString &text)
             bytes.append(char(u));
     }
     return bytes;
+}
+
+/// Writes `bytes` to the file `path` (made anew); returns `path`.
+inline QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    return path;
+}
+
+/// The shipped text of label `key`, in English or Thai (" " when there is none, as GetWord).
+inline QString shippedWord(const QString &key, bool english = true)
+{
+    static const QList<LabelRow> labels = shippedLabels();
+    for (const LabelRow &row : labels)
+        if (row.id == key)
+            return english ? row.english : row.other;
+    return QStringLiteral(" ");
 }
 
 } // namespace testsupport

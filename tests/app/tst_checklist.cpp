@@ -48,11 +48,7 @@ TestCheckList::Run TestCheckList::run(const QStringList &arguments, const QByteA
 
 QString TestCheckList::listFile(const QString &name, const QByteArray &bytes)
 {
-    const QString path = m_dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
+    return writeFile(m_dir.filePath(name), bytes);
 }
 
 namespace {
