@@ -8,7 +8,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <numeric>
 
@@ -64,6 +66,9 @@ constexpr int kNameLevels = 3;
 using Parsed = AddressParser::Parsed;
 using Mention = AddressParser::Mention;
 
+// Per level, the mentions that name this level of a place (a few: held on the stack).
+using Options = std::array<QVarLengthArray<int, 8>, kNameLevels>;
+
 struct Scored {
     quint32 place = 0;
     int score = 0;
@@ -72,19 +77,52 @@ struct Scored {
 
 class Scorer {
 public:
-    Scorer(const PlaceData &data, const Parsed &parsed, qint64 code) : m_data(data), m_parsed(parsed), m_code(code) {}
+    Scorer(const PlaceData &data, const Parsed &parsed, qint64 code) : m_data(data), m_parsed(parsed), m_code(code)
+    {
+        // Which mentions give each name, and which may stand for each level:
+        // a place's options are then a lookup per level.
+        m_fewMentions = parsed.mentions.size() <= 64;
+        if (!m_fewMentions)
+            return;
+        for (qsizetype m = 0; m < parsed.mentions.size(); ++m) {
+            const Mention &mention = parsed.mentions[m];
+            for (int l = 0; l < kNameLevels; ++l)
+                if (!mention.level || *mention.level == Level(l))
+                    m_atLevel[size_t(l)] |= quint64(1) << m;
+            for (const quint32 name : mention.names)
+                m_mentionsOf.push_back({name, quint64(1) << m});
+        }
+        std::sort(m_mentionsOf.begin(), m_mentionsOf.end());
+        size_t kept = 0;
+        for (size_t i = 0; i < m_mentionsOf.size(); ++i) {
+            if (kept > 0 && m_mentionsOf[kept - 1].first == m_mentionsOf[i].first)
+                m_mentionsOf[kept - 1].second |= m_mentionsOf[i].second;
+            else
+                m_mentionsOf[kept++] = m_mentionsOf[i];
+        }
+        m_mentionsOf.resize(kept);
+    }
 
     Scored score(quint32 id) const
     {
         const PlaceData::Place &p = m_data.place(id);
-        std::array<QList<int>, kNameLevels> options;
-        for (qsizetype m = 0; m < m_parsed.mentions.size(); ++m) {
-            const Mention &mention = m_parsed.mentions[m];
-            for (int l = 0; l < kNameLevels; ++l) {
-                if ((Level(l) == Level::SubDistrict && p.districtOnly) || (mention.level && *mention.level != Level(l)))
+        Options options;
+        for (int l = 0; l < kNameLevels; ++l) {
+            if (Level(l) == Level::SubDistrict && p.districtOnly)
+                continue;
+            const quint32 name = p.name(Level(l));
+            if (m_fewMentions) {
+                const auto at = std::lower_bound(m_mentionsOf.begin(), m_mentionsOf.end(), std::pair<quint32, quint64>{name, 0});
+                if (at == m_mentionsOf.end() || at->first != name)
                     continue;
-                const quint32 name = p.name(Level(l));
-                if (std::find(mention.names.begin(), mention.names.end(), name) != mention.names.end())
+                for (quint64 mask = at->second & m_atLevel[size_t(l)]; mask; mask &= mask - 1)
+                    options[size_t(l)].append(std::countr_zero(mask));
+                continue;
+            }
+            for (qsizetype m = 0; m < m_parsed.mentions.size(); ++m) {
+                const Mention &mention = m_parsed.mentions[m];
+                if ((!mention.level || *mention.level == Level(l))
+                    && std::find(mention.names.begin(), mention.names.end(), name) != mention.names.end())
                     options[size_t(l)].append(int(m));
             }
         }
@@ -115,7 +153,7 @@ private:
     }
 
     // The best choice of one mention per level, each mention used once.
-    void assign(const std::array<QList<int>, kNameLevels> &options, int level, std::array<int, kNameLevels> &chosen,
+    void assign(const Options &options, int level, std::array<int, kNameLevels> &chosen,
                 int &best, AddressReading &reading) const
     {
         if (level == kNameLevels) {
@@ -139,6 +177,9 @@ private:
     const PlaceData &m_data;
     const Parsed &m_parsed;
     qint64 m_code;
+    bool m_fewMentions = false;
+    std::vector<std::pair<quint32, quint64>> m_mentionsOf; // name, the mentions that give it (a bit each)
+    std::array<quint64, kNameLevels> m_atLevel{};          // the mentions that may stand for a level
 };
 
 // Every place that has a name the address gives, or its code.
@@ -324,25 +365,47 @@ AddressCheck AddressChecker::check(const PlaceData &data, const QString &address
         return check;
     }
 
+    // Only the places that score at least half as well as the best can
+    // fit (the choice below stops at the first that does not): the others
+    // are left out before the order, which each place's key makes once.
+    const int best = std::max_element(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) {
+                         return a.score < b.score;
+                     })->score;
+    scored.erase(std::remove_if(scored.begin(), scored.end(), [best](const Scored &s) { return 2 * s.score < best; }),
+                 scored.end());
     const NameTable &names = data.names();
-    std::stable_sort(scored.begin(), scored.end(), [&](const Scored &a, const Scored &b) {
-        if (a.score != b.score)
-            return a.score > b.score;
-        const PlaceData::Place &pa = data.place(a.place);
-        const PlaceData::Place &pb = data.place(b.place);
-        if ((pa.table == check.language) != (pb.table == check.language))
-            return pa.table == check.language;
-        const std::array<quint32, 4> ka{names.rank(pa.province), names.rank(pa.district), names.rank(pa.sub),
-                                        names.rank(pa.code)};
-        const std::array<quint32, 4> kb{names.rank(pb.province), names.rank(pb.district), names.rank(pb.sub),
-                                        names.rank(pb.code)};
-        return ka < kb;
-    });
+    struct Order {
+        int score;
+        bool otherLanguage;
+        std::array<quint32, 4> ranks;
+        bool operator<(const Order &o) const
+        {
+            if (score != o.score)
+                return score > o.score;
+            if (otherLanguage != o.otherLanguage)
+                return !otherLanguage;
+            return ranks < o.ranks;
+        }
+    };
+    std::vector<std::pair<Order, size_t>> order;
+    order.reserve(scored.size());
+    for (size_t i = 0; i < scored.size(); ++i) {
+        const PlaceData::Place &p = data.place(scored[i].place);
+        order.push_back({{scored[i].score, p.table != check.language,
+                          {names.rank(p.province), names.rank(p.district), names.rank(p.sub), names.rank(p.code)}},
+                         i});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<Scored> sorted;
+    sorted.reserve(scored.size());
+    for (const auto &[key, i] : order)
+        sorted.push_back(std::move(scored[i]));
+    scored = std::move(sorted);
 
     // The best places, each once as shown in the address's language: all that
     // score as the best, then (for a correction) those that score at least half as well.
-    const int best = scored.front().score;
     QList<quint32> shown;
+    QList<Scored *> readings; // of each fit
     int tied = 0;
     for (Scored &s : scored) {
         if (check.fits.size() >= maxFits || 2 * s.score < best)
@@ -359,13 +422,9 @@ AddressCheck AddressChecker::check(const PlaceData &data, const QString &address
         for (int l = 0; l < kNameLevels; ++l)
             fit.agrees[size_t(l)] = s.reading.agrees[size_t(l)] && !parsed.mentions[s.reading.mention[size_t(l)]].guess;
         fit.agrees[size_t(Level::Code)] = s.reading.codeAgrees;
-        std::array<PlaceHit, kTableCount> both;
-        both[size_t(check.language)] = fit.place;
-        both[size_t(otherTable(check.language))] = fit.otherPlace;
         tied += s.score == best ? 1 : 0;
-        fit.address[size_t(check.language)] = AddressWriter::corrected(address, parsed, s.reading, both, check.language);
-        fit.address[size_t(otherTable(check.language))] = AddressWriter::withLine(address, parsed, s.reading, fit.otherPlace);
         check.fits.append(fit);
+        readings.append(&s);
     }
 
     if (tied > 1) {
@@ -374,9 +433,21 @@ AddressCheck AddressChecker::check(const PlaceData &data, const QString &address
     } else if (check.wrong().isEmpty() && check.missing().isEmpty()) {
         check.verdict = AddressCheck::Verdict::Agrees;
         check.fits = check.fits.mid(0, 1);
-        check.fits.front().address[size_t(check.language)] = address.trimmed();
     } else {
         check.verdict = AddressCheck::Verdict::Corrected;
+    }
+    // The address as it should be written, for the places kept: as given
+    // where it agrees, else with only the place's parts put right.
+    for (qsizetype f = 0; f < check.fits.size(); ++f) {
+        AddressCheck::Fit &fit = check.fits[f];
+        const AddressReading &reading = readings.at(f)->reading;
+        std::array<PlaceHit, kTableCount> both;
+        both[size_t(check.language)] = fit.place;
+        both[size_t(otherTable(check.language))] = fit.otherPlace;
+        fit.address[size_t(check.language)] = check.verdict == AddressCheck::Verdict::Agrees
+                                                  ? address.trimmed()
+                                                  : AddressWriter::corrected(address, parsed, reading, both, check.language);
+        fit.address[size_t(otherTable(check.language))] = AddressWriter::withLine(address, parsed, reading, fit.otherPlace);
     }
     return check;
 }

@@ -9,8 +9,10 @@ namespace places {
 
 bool AddressLine::isBangkok(const QString &province)
 {
+    static const QString bangkok = PlaceFolding::key(u"Bangkok");
+    static const QString krungThep = PlaceFolding::key(u"กรุงเทพ");
     const QString key = PlaceFolding::key(province);
-    return key == PlaceFolding::key(u"Bangkok") || key.startsWith(PlaceFolding::key(u"กรุงเทพ"));
+    return key == bangkok || key.startsWith(krungThep);
 }
 
 QString AddressLine::format(Table language, const Parts &parts)
