@@ -105,31 +105,34 @@ QJsonObject peer(const QString &list, int addresses)
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
-// `list` repeated until it holds `bytes` or more; the rows written.
-qint64 repeatTo(const QString &list, const QString &big, qint64 bytes)
+// `list` repeated until it holds `bytes` or more.
+void repeatTo(const QString &list, const QString &big, qint64 bytes)
 {
     QFile in(list);
     if (!in.open(QIODevice::ReadOnly))
-        return 0;
+        return;
     QList<QByteArray> lines = in.readAll().split('\n');
     const QByteArray header = lines.takeFirst() + '\n';
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
     QFile out(big);
     if (!out.open(QIODevice::WriteOnly))
-        return 0;
+        return;
     out.write(header);
-    qint64 rows = 0;
     while (out.size() < bytes)
-        for (const QByteArray &line : std::as_const(lines)) {
+        for (const QByteArray &line : std::as_const(lines))
             out.write(line + '\n');
-            ++rows;
-        }
-    return rows;
 }
 
-void line(const char *name, qint64 addresses, const Child &ours, double peerSeconds, double peerCpu)
+// The addresses the command checked, from its last line ("N addresses: ...").
+qint64 checkedOf(const Child &c)
 {
+    return c.lastLine.section(u' ', 0, 0).toLongLong();
+}
+
+void line(const char *name, const Child &ours, double peerSeconds, double peerCpu)
+{
+    const qint64 addresses = checkedOf(ours);
     const double rate = addresses / ours.wall, cpuRate = addresses / ours.cpu;
     std::printf("%-34s %lld addresses: ours %8.0f/s (cpu %8.0f/s) peak %7ld kB", name, static_cast<long long>(addresses),
                 rate, cpuRate, ours.peakKb);
@@ -138,7 +141,9 @@ void line(const char *name, qint64 addresses, const Child &ours, double peerSeco
         std::printf("   splitAddress %8.0f/s (cpu %8.0f/s)   ratio %5.2f (cpu %5.2f)", peerRate, peerCpuRate,
                     bench::ratio(rate, peerRate), bench::ratio(cpuRate, peerCpuRate));
     }
-    std::printf("   %s 5,000/s\n", rate >= 5000 ? "within" : "UNDER");
+    // The goal counts the time of one core the command had (a shared machine
+    // gives it less than a core's wall time).
+    std::printf("   %s 5,000/s of one core\n", cpuRate >= 5000 ? "within" : "UNDER");
     std::printf("%-34s   %s\n", "", qPrintable(ours.lastLine));
     std::fflush(stdout);
 }
@@ -177,17 +182,17 @@ int main(int argc, char **argv)
         std::vector<Child> runs;
         for (int i = 0; i < g_listRuns; ++i)
             runs.push_back(run(velmora, arguments, oneCore, err));
-        line(oneCore ? "checklist: one core" : "checklist: all cores", kAddresses, medianOf(runs),
+        line(oneCore ? "checklist: one core" : "checklist: all cores", medianOf(runs),
              bench::median(peerWall), bench::median(peerCpu));
     }
 
     const QString big = folder.filePath(QStringLiteral("list-100mb.csv"));
-    const qint64 rows = repeatTo(list, big, 100LL << 20);
+    repeatTo(list, big, 100LL << 20);
     const Child huge = run(velmora,
                            {QStringLiteral("check-list"), QStringLiteral("--database"), database, QStringLiteral("-o"),
                             folder.filePath(QStringLiteral("list-100mb-checked.csv")), big},
                            false, err);
-    line("checklist: a 100 MB list, all cores", rows, huge, 0, 0);
+    line("checklist: a 100 MB list, all cores", huge, 0, 0);
     QFile::remove(big);
     QFile::remove(folder.filePath(QStringLiteral("list-100mb-checked.csv")));
     return 0;

@@ -2,10 +2,12 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build, the tests and the program need.
+# Debian packages the build, the tests and the program need (Qt's print
+# support comes with qt6-base-dev; poppler-utils turns printed labels into
+# pictures for their test).
 PACKAGES=(build-essential cmake pkg-config qt6-base-dev libsqlcipher-dev libssl-dev libsqlite3-dev sqlcipher
           libgl1-mesa-dev fonts-thai-tlwg xvfb xauth
-          qt6-l10n-tools xdg-utils libicu-dev postgresql libpq-dev openssl)
+          qt6-l10n-tools xdg-utils libicu-dev postgresql libpq-dev openssl poppler-utils)
 
 # What building and checking the Debian package needs (package.sh, test-package.sh):
 # the packaging tools and checkers, the program's own run-time dependencies,

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QSplitter>
@@ -129,6 +130,7 @@ void AddressListWindow::buildControls()
     m_filter = new QComboBox(this);
     for (int f = 0; f <= int(ListTableModel::Filter::NotChecked); ++f)
         m_filter->addItem(QString(), f);
+    m_filter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_filterCaption = caption(m_filter, "listFilter");
     m_counts = new QLabel(this);
     m_counts->setObjectName(QStringLiteral("listCounts"));
@@ -231,8 +233,9 @@ void AddressListWindow::layOut()
     auto *filterRow = new QHBoxLayout;
     filterRow->addWidget(m_filterCaption);
     filterRow->addWidget(m_filter);
-    filterRow->addWidget(m_counts, 1);
+    filterRow->addStretch(1);
     tableLayout->addLayout(filterRow);
+    tableLayout->addWidget(m_counts);
     tableLayout->addWidget(m_table, 1);
 
     auto *detail = new QWidget(this);
@@ -393,6 +396,36 @@ void AddressListWindow::retranslate()
     showFormat();
     showCounts();
     showRow();
+}
+
+void AddressListWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    // The first time: as large as it is useful, within the screen, in its middle.
+    m_placed = true;
+    const QScreen *s = parentWidget() ? parentWidget()->screen() : screen();
+    const QRect area = s->availableGeometry();
+    resize(size().boundedTo(QSize(area.width() * 95 / 100, area.height() * 88 / 100)));
+    move(area.center() - rect().center());
+}
+
+void AddressListWindow::sizeColumns()
+{
+    const QFontMetrics metrics = m_table->fontMetrics();
+    QHeaderView *header = m_table->horizontalHeader();
+    const int pad = 2 * metrics.horizontalAdvance(u'M');
+    int verdict = metrics.horizontalAdvance(word("CL030"));
+    for (int state = 0; state < CheckedList::kStates; ++state)
+        verdict = std::max(verdict, metrics.horizontalAdvance(m_model->stateWord(State(state)) + QStringLiteral(" ✓")));
+    header->resizeSection(0, metrics.horizontalAdvance(QStringLiteral("0000000")) + pad);
+    header->resizeSection(1, verdict + pad);
+    const QList<int> address = addressColumns();
+    for (int c = 0; c < m_list.columnCount(); ++c)
+        header->resizeSection(2 + c, address.contains(c) ? 22 * metrics.averageCharWidth() + pad : 12 * metrics.averageCharWidth() + pad);
+    header->resizeSection(m_model->writtenColumn(), 26 * metrics.averageCharWidth() + pad);
+    header->resizeSection(m_model->writtenColumn() + 1, metrics.horizontalAdvance(QStringLiteral("000000")) + pad);
 }
 
 // The current row, below the table: its verdict in words, its address to

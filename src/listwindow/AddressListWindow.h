@@ -78,6 +78,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -95,6 +96,8 @@ private:
     void poll();
     void finished(const addresslist::CheckedList::Progress &progress);
     void showCounts();
+    /// Widths of the table's columns for what they hold.
+    void sizeColumns();
     void showRow();
     void updateCommands();
     QList<int> rowsToUse() const;
@@ -110,6 +113,7 @@ private:
     QTimer *m_poll = nullptr;
     int m_shownRow = -1; ///< the list's row shown below the table
     QString m_savingTo;  ///< the file a save writes
+    bool m_placed = false;
 
     QPushButton *m_open = nullptr, *m_paste = nullptr;
     QLabel *m_file = nullptr;

@@ -114,6 +114,7 @@ bool AddressListWindow::opened(ListFile::Status status, const QString &error)
     m_model->reset();
     showFormat();
     guessColumns();
+    sizeColumns();
     m_list.startReading();
     startPolling();
     m_columns->setFocus(Qt::OtherFocusReason);
@@ -151,6 +152,7 @@ void AddressListWindow::formatChosen()
         return;
     }
     guessColumns();
+    sizeColumns();
     m_list.startReading();
     startPolling();
 }

@@ -26,7 +26,7 @@ struct MenuItem {
 // File > Language is built apart, with its two check items.
 constexpr MenuItem kFileItems[] = {
     {"mnuFileZipCode", "&Open postal codes", "Ctrl+O", false},
-    {"mnuFileCheckList", "Check a &list of addresses...", "Ctrl+L", false},
+    {"mnuFileCheckList", "&Check a list of addresses...", "Ctrl+L", false},
     {"mnuDefaultFonts", "&Fonts", nullptr, false},
     {"mnuFileBar00", nullptr, nullptr, false},
     {"mnuFileExit", "E&xit", nullptr, false},
