@@ -6,8 +6,11 @@ namespace {
 
 QString quoted(const QString &cell, char16_t separator)
 {
-    const bool needs = cell.contains(QChar(separator)) || cell.contains(u'"') || cell.contains(u'\n')
-                       || cell.contains(u'\r') || (!cell.isEmpty() && (cell.front().isSpace() || cell.back().isSpace()));
+    bool needs = !cell.isEmpty() && (cell.front().isSpace() || cell.back().isSpace());
+    for (qsizetype i = 0; i < cell.size() && !needs; ++i) {
+        const char16_t c = cell.at(i).unicode();
+        needs = c == separator || c == u'"' || c == u'\n' || c == u'\r';
+    }
     if (!needs)
         return cell;
     QString text = cell;

@@ -54,7 +54,7 @@ bool ListCheck::namesPlace(const places::PlaceData &data, const QString &cell)
 }
 
 void ListCheck::checkAll(const places::PlaceData &data, const QStringList &addresses, QList<AddressCheck> &checks,
-                         QThreadPool *pool, const std::atomic_bool *cancelled)
+                         QThreadPool *pool, const std::atomic_bool *cancelled, bool otherLanguage)
 {
     checks.resize(addresses.size());
     std::vector<qsizetype> rows(size_t(addresses.size()));
@@ -63,7 +63,8 @@ void ListCheck::checkAll(const places::PlaceData &data, const QStringList &addre
     QtConcurrent::blockingMap(pool, rows, [&](qsizetype row) {
         if (cancelled && cancelled->load(std::memory_order_relaxed))
             return;
-        out[row] = places::AddressChecker::check(data, addresses.at(row));
+        out[row] = places::AddressChecker::check(data, addresses.at(row), places::AddressChecker::kFits,
+                                                 otherLanguage);
     });
 }
 

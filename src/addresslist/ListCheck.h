@@ -43,9 +43,11 @@ public:
 
     /// Checks `addresses` into `checks` (resized to fit) on the threads of
     /// `pool`, all at once; checks nothing more once `cancelled` is set.
+    /// Without `otherLanguage`, the addresses are written only in their own
+    /// language (AddressChecker::check).
     static void checkAll(const places::PlaceData &data, const QStringList &addresses,
                          QList<places::AddressCheck> &checks, QThreadPool *pool,
-                         const std::atomic_bool *cancelled = nullptr);
+                         const std::atomic_bool *cancelled = nullptr, bool otherLanguage = true);
 };
 
 } // namespace addresslist

@@ -351,7 +351,8 @@ int ListCommand::run(const QStringList &arguments, std::FILE *in, std::FILE *out
             if (!r.broken())
                 addresses.append(addresslist::ColumnGuess::join(r.cells, columns));
         QList<AddressCheck> checks;
-        addresslist::ListCheck::checkAll(data, addresses, checks, &pool);
+        // Without --language each address is written in its own language only.
+        addresslist::ListCheck::checkAll(data, addresses, checks, &pool, nullptr, options.language.has_value());
         QByteArray bytes;
         qsizetype next = 0;
         for (const CsvRecord &r : std::as_const(batch)) {

@@ -3,6 +3,7 @@
 #include "places/PlaceFolding.h"
 #include "places/PlaceQuery.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace places {
@@ -11,8 +12,16 @@ bool AddressLine::isBangkok(const QString &province)
 {
     static const QString bangkok = PlaceFolding::key(u"Bangkok");
     static const QString krungThep = PlaceFolding::key(u"กรุงเทพ");
+    // A list of addresses names the same few provinces again and again:
+    // each is folded once on each thread.
+    thread_local QHash<QString, bool> known;
+    if (const auto it = known.constFind(province); it != known.cend())
+        return *it;
     const QString key = PlaceFolding::key(province);
-    return key == bangkok || key.startsWith(krungThep);
+    const bool is = key == bangkok || key.startsWith(krungThep);
+    if (known.size() < 1024)
+        known.insert(province, is);
+    return is;
 }
 
 QString AddressLine::format(Table language, const Parts &parts)
