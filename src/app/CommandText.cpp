@@ -8,6 +8,12 @@ void print(std::FILE *to, const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
 }
 
+int usageError(std::FILE *err, const QString &name, const QString &message)
+{
+    print(err, QStringLiteral("velmora %1: %2\nTry 'velmora %1 --help' for more information.\n").arg(name, message));
+    return kUsage;
+}
+
 QString readLanguage(const QString &value, std::optional<places::Table> &language)
 {
     const QString code = value.toLower();

@@ -36,8 +36,6 @@ namespace {
 
 constexpr int kAllAgree = 0;
 constexpr int kSomeDisagree = 1;
-constexpr int kUsage = 2;
-constexpr int kNoDatabase = 3;
 constexpr qsizetype kBatch = 1024;
 constexpr int kSample = 30;
 constexpr int kReported = 20; // lines that could not be read, said one by one
@@ -45,13 +43,13 @@ constexpr int kProgressEveryMs = 200;
 
 const QString kCommand = QStringLiteral("check-list");
 
+using command::kNoDatabase;
+using command::kUsage;
 using command::print;
 
 int usageError(std::FILE *err, const QString &message)
 {
-    print(err, QStringLiteral("velmora check-list: %1\nTry 'velmora check-list --help' for more information.\n")
-                   .arg(message));
-    return kUsage;
+    return command::usageError(err, kCommand, message);
 }
 
 int fileError(std::FILE *err, const QString &message)

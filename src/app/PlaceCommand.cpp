@@ -32,17 +32,12 @@ namespace {
 
 constexpr int kFound = 0;
 constexpr int kNotFound = 1;
-constexpr int kUsage = 2;
-constexpr int kNoDatabase = 3;
 constexpr int kDefaultLimit = 50;
 
+using command::kNoDatabase;
+using command::kUsage;
 using command::print;
-
-int usageError(std::FILE *err, const QString &command, const QString &message)
-{
-    print(err, QStringLiteral("velmora %1: %2\nTry 'velmora %1 --help' for more information.\n").arg(command, message));
-    return kUsage;
-}
+using command::usageError;
 
 QString usageOf(const QString &command)
 {
