@@ -5,7 +5,10 @@
 // line receives a small healthy database, seed.mdb, when it has none. Most mutations go
 // through the page cipher: a page is decrypted, its plain bytes mutated and
 // encrypted again, so the storage gets past the page check and parses what the
-// mutation made; the rest change raw bytes (damaged pages, torn files).
+// mutation made; the rest change raw bytes (damaged pages, torn files). A
+// third of them aim at the schema's own pages (page 1 and the pages it leads
+// to), damaged or changed, so the compaction's search for the tables whose
+// entries the damage took is fuzzed as well.
 // The work files live in /dev/shm where there is one: the storage syncs every
 // commit, and a sync on a disk would cost more than the rest of an input.
 #include "FuzzChecks.h"
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
 // glibc's own allocator, beneath the sanitizer's.
@@ -38,6 +42,31 @@ QTemporaryDir &workFolder()
     static const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     static QTemporaryDir dir(base + QStringLiteral("/velmora-fuzz-XXXXXX"));
     return dir;
+}
+
+// The schema's pages of a file: page 1 and, when it is an inner page that
+// reads, the pages it leads to.
+std::vector<quint32> schemaPages(const char *bytes, size_t pages, const engine::PageCipher &cipher)
+{
+    using engine::PageCipher;
+    std::vector<quint32> found{1};
+    char plain[PageCipher::kPageSize];
+    if (!cipher.decrypt(bytes, 1, plain) || quint8(plain[100]) != 5)
+        return found;
+    const auto be16 = [&](int at) { return (int(quint8(plain[at])) << 8) | quint8(plain[at + 1]); };
+    const auto be32 = [&](int at) {
+        return (quint32(quint8(plain[at])) << 24) | (quint32(quint8(plain[at + 1])) << 16)
+            | (quint32(quint8(plain[at + 2])) << 8) | quint32(quint8(plain[at + 3]));
+    };
+    const int cells = be16(103);
+    for (int i = 0; i < cells && 112 + 2 * i + 1 < PageCipher::kPageSize; ++i) {
+        const int at = be16(112 + 2 * i);
+        if (at + 4 <= PageCipher::kPageSize - PageCipher::kReserve)
+            found.push_back(be32(at));
+    }
+    found.push_back(be32(108));
+    std::erase_if(found, [pages](quint32 pgno) { return pgno < 1 || pgno > pages; });
+    return found;
 }
 
 } // namespace
@@ -102,8 +131,16 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max
         char *bytes = reinterpret_cast<char *>(data);
         const PageCipher cipher(fuzzing::fuzzKey().toUtf8(), QByteArray(bytes, PageCipher::kSaltSize));
         const size_t pages = size / page;
+        const std::vector<quint32> schema = rng() % 3 == 0 ? schemaPages(bytes, pages, cipher) : std::vector<quint32>();
+        if (!schema.empty() && rng() % 2 == 0) {
+            // A schema page that fails its check, the rest of the file whole.
+            char *stored = bytes + (schema[rng() % schema.size()] - 1) * page;
+            for (unsigned n = 1 + rng() % 8; n > 0; --n)
+                stored[PageCipher::kSaltSize + rng() % (page - PageCipher::kSaltSize)] ^= char(1 + rng() % 255);
+            return size;
+        }
         for (int tries = 0; tries < 4; ++tries) {
-            const quint32 pgno = quint32(1 + rng() % pages);
+            const quint32 pgno = schema.empty() ? quint32(1 + rng() % pages) : schema[rng() % schema.size()];
             char plain[page];
             char *stored = bytes + (pgno - 1) * page;
             if (!cipher.decrypt(stored, pgno, plain))

@@ -2,6 +2,7 @@
 #include "app/PlaceCommand.h"
 
 #include "engine/ServerAddress.h"
+#include "engine/SharedFiles.h"
 
 #include "platform/InstallLayout.h"
 #include "platform/Settings.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -62,6 +64,24 @@ QString whereTheDatabaseIs()
     return text;
 }
 
+/// Why `path` cannot be the database of --database, or empty: it must be a
+/// regular file by its own name (no link, FIFO, device or folder), since the
+/// program opens no database through anything else.
+QString databaseProblem(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("--database: there is no file '%1'.").arg(path);
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("--database: '%1' is a symbolic link; name the database file itself (a link to the "
+                              "folder that holds it is fine).")
+            .arg(path);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("--database: '%1' is %2, not a database file.")
+            .arg(path, engine::sharedfiles::whatStandsAt(path));
+    return {};
+}
+
 } // namespace
 
 CommandLine::CommandLine(const QStringList &arguments)
@@ -108,15 +128,17 @@ CommandLine::CommandLine(const QStringList &arguments)
         return;
     }
     if (parser.isSet(database) && engine::isServerAddress(parser.value(database))) {
-        m_database = parser.value(database); // a server's: opening it tells whether it is there
+        // A server's: opening it tells whether it is there. Its password, if
+        // the address carries one, is kept apart from it from here on.
+        m_database = parser.value(database);
+        m_serverPassword = engine::takeServerPassword(m_database, QString());
     } else if (parser.isSet(database)) {
-        const QFileInfo file(parser.value(database));
-        if (!file.exists() || file.isDir()) {
+        m_error = databaseProblem(parser.value(database));
+        if (!m_error.isEmpty()) {
             m_action = Action::Fail;
-            m_error = QStringLiteral("--database: there is no file '%1'.").arg(parser.value(database));
             return;
         }
-        m_database = file.absoluteFilePath();
+        m_database = QFileInfo(parser.value(database)).absoluteFilePath();
     }
     if (parser.isSet(language)) {
         const QString code = parser.value(language).toLower();
@@ -170,6 +192,8 @@ void CommandLine::apply() const
 {
     if (!m_database.isEmpty())
         setSettingForThisRun(QStringLiteral("DataBaseZ"), m_database);
+    if (!m_serverPassword.isEmpty())
+        setSettingForThisRun(QStringLiteral("ServerPassword"), m_serverPassword);
     if (!m_language.isEmpty())
         LabelTable::setLanguageForThisRun(m_language);
 }

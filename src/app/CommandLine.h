@@ -20,8 +20,11 @@ public:
     explicit CommandLine(const QStringList &arguments);
 
     Action action() const { return m_action; }
-    /// The database file of --database, absolute; empty when not given.
+    /// The database file of --database, absolute, or the server's address
+    /// without its password; empty when not given.
     QString database() const { return m_database; }
+    /// The password a server's address of --database carried; empty when none.
+    QString serverPassword() const { return m_serverPassword; }
     /// The language code of --language: "E" English, "O" Thai; empty when not given.
     QString language() const { return m_language; }
     /// What was wrong, for Action::Fail.
@@ -37,12 +40,15 @@ public:
     /// returns the exit status. -1 for Action::Run.
     int finish() const;
 
-    /// Makes the run's choices take effect; called once the application object exists.
+    /// Makes the run's choices take effect; called once the application object
+    /// exists. A server's password from the address stands for the setting
+    /// ServerPassword for this run.
     void apply() const;
 
 private:
     Action m_action = Action::Run;
     QString m_database;
+    QString m_serverPassword;
     QString m_language;
     QString m_error;
     QString m_options;

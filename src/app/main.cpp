@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/Main.h"
 #include "app/PlaceCommand.h"
+#include "app/ProcessGuard.h"
+#include "engine/Wipe.h"
 #include "listwindow/AddressListWindow.h"
 #include "mainwindow/frmMain.h"
 #include "places/PlaceIndex.h"
@@ -16,11 +18,17 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything holds a secret: no core file, no other process reading
+    // this one's memory.
+    processguard::keepMemoryPrivate();
     // Read before the application object: --help, --version and a bad
     // argument end here, with no display needed and no window shown.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    // A password in a server's address is taken out of the command line that
+    // every account may read, as soon as it is copied.
+    processguard::hidePasswordsInArguments(argc, argv);
     // "velmora find ..." and "velmora check ...": on the program's database, without a display.
     if (PlaceCommand::isCommand(arguments)) {
         QCoreApplication app(argc, argv);
@@ -29,6 +37,8 @@ int main(int argc, char *argv[])
         return PlaceCommand::run(arguments);
     }
     const CommandLine commandLine(arguments);
+    for (QString &argument : arguments)
+        engine::wipe(argument);
     if (commandLine.action() != CommandLine::Action::Run)
         return commandLine.finish();
 

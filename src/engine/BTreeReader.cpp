@@ -1,11 +1,15 @@
 #include "engine/BTreeReader.h"
 
 #include "engine/Error.h"
+#include "engine/SharedFiles.h"
 
 #include <QVarLengthArray>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -212,10 +216,19 @@ BTreeReader::BTreeReader(const QString &path, const PageCipher &cipher) : m_file
 
 void BTreeReader::open(const QString &path)
 {
-    if (!m_file.exists())
+    // By the file's own name, as every open of the engine: never a link, a FIFO or a device.
+    int error = 0;
+    const int fd = sharedfiles::openRegularFile(QFile::encodeName(path), O_RDONLY | O_CLOEXEC, &error);
+    if (fd < 0 && error == ENOENT)
         throw Error(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
-    if (!m_file.open(QIODevice::ReadOnly))
+    if (fd < 0 && error == sharedfiles::kNotRegularFile)
+        throw sharedfiles::refusedFile(path);
+    if (fd < 0)
+        throw Error(ErrIo, QStringLiteral("Cannot read '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw Error(ErrIo, QStringLiteral("Cannot read '%1': %2").arg(path, m_file.errorString()));
+    }
     m_pages = quint32(qMin<qint64>(m_file.size() / kPageSize, std::numeric_limits<qint32>::max()));
     m_reached.assign(size_t(m_pages) + 1, false);
     if (m_pages <= kCachedPages)
@@ -457,6 +470,84 @@ QList<quint32> BTreeReader::unreachedTableLeaves()
             leaves << pgno;
     }
     return leaves;
+}
+
+QList<quint32> BTreeReader::loneTableTrees()
+{
+    const std::optional<QList<quint32>> freeList = freePages();
+    std::vector<bool> free(size_t(m_pages) + 1, false);
+    if (freeList)
+        for (const quint32 pgno : *freeList)
+            if (pgno <= m_pages)
+                free[pgno] = true;
+    std::vector<bool> named(size_t(m_pages) + 1, false);
+    std::vector<bool> isTable(size_t(m_pages) + 1, false);
+    QByteArray page;
+    for (quint32 pgno = 1; pgno <= m_pages; ++pgno) {
+        if (free[pgno] || !readPage(pgno, &page))
+            continue;
+        const std::optional<Header> h = header(page, pgno);
+        if (!h)
+            continue;
+        isTable[pgno] = pgno > 1 && (h->type == TableLeaf || h->type == TableInterior);
+        if (!h->interior())
+            continue;
+        // A page on the free list names no child: it is no part of a tree.
+        for (int i = 0; i < h->cells; ++i)
+            if (const int at = cellAt(page, *h, i); at != 0 && at + 4 <= kUsable)
+                if (const quint32 child = be32(page, at); child <= m_pages)
+                    named[child] = true;
+        if (h->right <= m_pages)
+            named[h->right] = true;
+    }
+    QList<quint32> tops;
+    for (quint32 pgno = 2; pgno <= m_pages; ++pgno)
+        if (isTable[pgno] && !named[pgno])
+            tops << pgno;
+    return tops;
+}
+
+BTreeReader::TreeSample BTreeReader::sampleTable(quint32 root, int fields)
+{
+    TreeSample sample;
+    std::vector<bool> seen(size_t(m_pages) + 1, false);
+    QList<QPair<quint32, int>> pending{{root, 0}};
+    QByteArray page;
+    while (!pending.isEmpty()) {
+        const auto [pgno, depth] = pending.takeFirst();
+        if (pgno < 2 || pgno > m_pages || seen[pgno] || depth > kMaxDepth || !readPage(pgno, &page))
+            continue;
+        seen[pgno] = true;
+        const std::optional<Header> h = header(page, pgno);
+        if (!h || (h->type != TableLeaf && h->type != TableInterior))
+            continue;
+        if (h->type == TableLeaf) {
+            ++sample.leaves;
+            if (sample.rows.isEmpty())
+                readLeaf(pgno, fields, [&sample](qint64, const Record &record) { sample.rows << record; });
+            continue;
+        }
+        // The leaves under the lowest inner pages are counted, not read.
+        bool aboveLeaves = false;
+        QList<quint32> children;
+        for (int i = 0; i < h->cells; ++i)
+            if (const int at = cellAt(page, *h, i); at != 0 && at + 4 <= kUsable)
+                children << be32(page, at);
+        children << h->right;
+        QByteArray child;
+        if (!children.isEmpty() && readPage(children.first(), &child)) {
+            const std::optional<Header> first = header(child, children.first());
+            aboveLeaves = first && first->type == TableLeaf;
+        }
+        if (aboveLeaves) {
+            sample.leaves += children.size() - 1;
+            pending.prepend({children.first(), depth + 1});
+        } else {
+            for (const quint32 c : std::as_const(children))
+                pending << QPair<quint32, int>{c, depth + 1};
+        }
+    }
+    return sample;
 }
 
 std::optional<QList<quint32>> BTreeReader::freePages()

@@ -84,6 +84,21 @@ public:
 
     /// Table leaf pages that authenticate and that no walk reached so far.
     QList<quint32> unreachedTableLeaves();
+
+    /// The tops of table trees that nothing else leads to: table pages that
+    /// authenticate and that no readable inner page names as a child, page 1
+    /// and the pages of the free list (when it reads) left out. These are the
+    /// roots of tables, among them those whose entry in the schema is gone,
+    /// and the parts of trees under a damaged inner page. Marks nothing reached.
+    QList<quint32> loneTableTrees();
+    /// A look at the table tree at `root` that marks nothing reached: how many
+    /// leaves its readable inner pages lead to, and the rows of the first
+    /// leaf that reads (`fields` fields at the most).
+    struct TreeSample {
+        qint64 leaves = 0;
+        QList<Record> rows;
+    };
+    TreeSample sampleTable(quint32 root, int fields);
     /// The pages of the free list, when the first page and every page of the list read.
     std::optional<QList<quint32>> freePages();
 

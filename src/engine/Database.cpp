@@ -8,7 +8,9 @@
 #include "engine/ServerConnection.h"
 #include "engine/ServerStatement.h"
 #include "engine/SharedFiles.h"
+#include "engine/StorageDamage.h"
 #include "engine/StorageVfs.h"
+#include "engine/Wipe.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,20 +35,15 @@ constexpr int kCheckReportMs = 50;
 constexpr qint64 kPageSize = PageCipher::kPageSize;
 constexpr int kBusyTimeoutMs = 10000;
 
-QString quoted(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 Error notFound(const QString &path)
 {
     return Error(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
 }
 
+// Damage found at the open: noted, so that no copy vouches for the file any more.
 Error damaged(const QString &path)
 {
+    storagedamage::note(path);
     return Error(ErrDatabaseDamaged, QStringLiteral("Cannot open database '%1'. It may not be a database that your "
                                                     "application recognizes, or the file may be corrupt.")
                                          .arg(path));
@@ -119,6 +116,32 @@ bool isDamage(int rc)
     return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
 }
 
+// The database file, open while it is checked, closed on every way out.
+struct OpenFile {
+    int fd = -1;
+    OpenFile() = default;
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// A commit ends by removing the journal; until that removal is on the disk
+// the journal is still there after a power cut, and the next open rolls the
+// acknowledged change back. synchronous=EXTRA syncs the folder right after
+// the removal (FULL leaves it to the file system's next flush, seconds
+// later). A journal that is truncated or zeroed in place (TRUNCATE, PERSIST)
+// would commit with one synced write as well, but stays beside the file for
+// good, where every account sharing the folder would have to write it.
+void useDurableCommits(Database &db)
+{
+    db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    db.execute(QStringLiteral("PRAGMA synchronous=EXTRA"));
+}
+
 } // namespace
 
 Database::~Database()
@@ -144,16 +167,45 @@ QString Database::checkedStamp() const
 {
     if (!m_db || m_checkedStamp.isEmpty() || QFileInfo::exists(m_path + QStringLiteral("-journal")))
         return {};
+    // Damage met since the check, on a disk that changed the file without a
+    // write the stamp would show.
+    if (const char *name = sqlite3_db_filename(m_db, "main"); name && storagedamage::met(QString::fromLocal8Bit(name)))
+        return {};
     // Any write since the check, of this copy, another copy or another
     // program, leaves the file unvouched for: the next open reads it through.
     return fileStamp(m_path) == m_checkedStamp ? m_checkedStamp : QString();
 }
 
+QString Database::stampOf(const QString &path)
+{
+    return fileStamp(path);
+}
+
 std::unique_ptr<Database> Database::openWith(const QString &path, const QString &password, const OpenOptions &options)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
+    takeRefusedFile(); // one left from an earlier call is no part of this open
+    const QByteArray nativePath = QFile::encodeName(path);
+    // The database by its own name, a regular file: never a link (whatever it
+    // leads to), a FIFO that the open would wait on, a device or a folder.
+    // Checked before anything is made beside it. One this account may not
+    // read is left to the storage to say why.
+    OpenFile file;
+    int openError = 0;
+    file.fd = sharedfiles::openRegularFile(nativePath, O_RDONLY, &openError);
+    if (file.fd < 0 && openError == sharedfiles::kNotRegularFile)
+        throw sharedfiles::refusedFile(path);
+    if (file.fd < 0 && openError == ENOENT)
         throw notFound(path);
+    struct stat identity {};
+    if (file.fd >= 0 && ::fstat(file.fd, &identity) != 0)
+        identity = {};
+    // The storage plays a journal left by a crash back and writes each change
+    // into one: one that is not the storage's own regular file is never used.
+    const QString journalPath = path + QStringLiteral("-journal");
+    struct stat journal {};
+    const bool hadJournal = ::lstat(QFile::encodeName(journalPath).constData(), &journal) == 0;
+    if (hadJournal && (!S_ISREG(journal.st_mode) || journal.st_nlink > 1))
+        throw sharedfiles::refusedFile(journalPath);
 
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
@@ -170,23 +222,21 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
     db->m_readOnlyReason = readOnlyReason;
     const int openFlags = readOnlyReason.isEmpty() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
 
-    QByteArray key = password.toUtf8();
-    const QByteArray nativePath = QFile::encodeName(path);
-    const bool hadJournal = QFileInfo::exists(path + QStringLiteral("-journal"));
-    if (!hadJournal) {
+    SecretBytes key(password.toUtf8());
+    if (!hadJournal && file.fd >= 0) {
         // The storage's schema parser crashes on some damaged schemas: the
         // schema's pages are read here first, and one that does not read whole
         // is damage the storage never parses. The key derived for that goes to
         // the storage as it is, so it is derived once. (A journal is played
         // back by the storage first: its pages are not final until then.)
-        QFile file(path);
-        const QByteArray salt = file.open(QIODevice::ReadOnly) ? file.read(PageCipher::kSaltSize) : QByteArray();
-        if (salt.size() == PageCipher::kSaltSize) {
-            const PageCipher cipher(key, salt);
+        QByteArray salt(PageCipher::kSaltSize, '\0');
+        if (::pread(file.fd, salt.data(), size_t(salt.size()), 0) == salt.size()) {
+            const PageCipher cipher(key.bytes, salt);
             BTreeReader schema(path, cipher);
             if (schema.firstPageAuthentic() && !schema.schemaReadsWhole())
                 throw damaged(path);
-            key = cipher.rawKey();
+            wipe(key.bytes);
+            key.bytes = cipher.rawKey();
         }
     }
     // Taken before the storage reads the file: a check recorded for exactly
@@ -207,17 +257,26 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
             throw unreadable(path, password);
 
         sqlite3 *handle = nullptr;
-        int rc = sqlite3_open_v2(nativePath.constData(), &handle, openFlags, storageVfsName());
+        int rc = SQLITE_OK;
+        {
+            // The file the storage opens must be the one checked above.
+            std::optional<ExpectedDatabaseFile> expected;
+            if (identity.st_ino != 0)
+                expected.emplace(identity.st_dev, identity.st_ino);
+            rc = sqlite3_open_v2(nativePath.constData(), &handle, openFlags, storageVfsName());
+        }
         if (rc != SQLITE_OK) {
             const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
             sqlite3_close_v2(handle);
+            if (const std::optional<RefusedFile> refused = takeRefusedFile())
+                throw sharedfiles::refusedFile(refused->path, refused->what);
             if (!QFileInfo::exists(path))
                 throw notFound(path);
             throw Error((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_PERM ? ErrReadOnly : ErrIo,
                         QStringLiteral("Cannot open database '%1': %2").arg(path, message));
         }
         sqlite3_extended_result_codes(handle, 1);
-        rc = sqlite3_key(handle, key.constData(), int(key.size()));
+        rc = sqlite3_key(handle, key.bytes.constData(), int(key.bytes.size()));
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(handle, kBusyTimeoutMs);
             rc = stepOnce(handle, "SELECT count(*) FROM sqlite_master");
@@ -225,6 +284,9 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
         if (rc != SQLITE_OK) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
             sqlite3_close_v2(handle);
+            // A journal to play back that is not the storage's own file.
+            if (const std::optional<RefusedFile> refused = takeRefusedFile())
+                throw sharedfiles::refusedFile(refused->path, refused->what);
             if ((rc & 0xff) == SQLITE_NOTADB) {
                 if (mayRetry)
                     continue; // the first read rolled the journal back; look again
@@ -248,10 +310,9 @@ std::unique_ptr<Database> Database::openWith(const QString &path, const QString 
     if (options.checkPages && size % kPageSize != 0)
         throw unreadable(path, password);
 
-    // A network folder cannot be trusted with a shared-memory log; a plain
-    // rollback journal with full syncs keeps every committed write.
-    db->execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
-    db->execute(QStringLiteral("PRAGMA synchronous=FULL"));
+    // A network folder cannot be trusted with a shared-memory log: a plain
+    // rollback journal, removed at each commit (see useDurableCommits).
+    useDurableCommits(*db);
 
     if (options.quickCheck && unchangedSinceCheck)
         db->m_checkedStamp = stampAtOpen;
@@ -318,7 +379,7 @@ std::unique_ptr<Database> Database::createWith(const QString &path, const QStrin
 {
     const QByteArray nativePath = QFile::encodeName(path);
     // O_EXCL: never start a new database over a file that appeared meanwhile.
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         const int err = errno;
         if (err == EEXIST)
@@ -337,13 +398,12 @@ std::unique_ptr<Database> Database::createWith(const QString &path, const QStrin
         if (rc != SQLITE_OK)
             throwSqlite(db->m_db, rc, QStringLiteral("Cannot create database '%1'").arg(path));
         sqlite3_extended_result_codes(db->m_db, 1);
-        const QByteArray key = password.toUtf8();
-        rc = sqlite3_key(db->m_db, key.constData(), int(key.size()));
+        SecretBytes key(password.toUtf8());
+        rc = sqlite3_key(db->m_db, key.bytes.constData(), int(key.bytes.size()));
         if (rc != SQLITE_OK)
             throwSqlite(db->m_db, rc, QStringLiteral("Cannot create database '%1'").arg(path));
         sqlite3_busy_timeout(db->m_db, kBusyTimeoutMs);
-        db->execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        db->execute(QStringLiteral("PRAGMA synchronous=FULL"));
+        useDurableCommits(*db);
         // Writes the first page, so the file is a whole database from now on.
         db->setUserVersion(0);
         return db;
@@ -449,82 +509,6 @@ void Database::setUserVersion(int version)
     }
     // A pragma takes no bound values; the number is formatted, never user text.
     execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
-}
-
-QString Database::integrityCheck()
-{
-    if (m_server) {
-        // The server looks after its own pages; what shows from here is
-        // whether every row of each table of the format can be read.
-        QStringList problems;
-        for (const QString &table : schema::tables()) {
-            if (!hasTable(table))
-                continue;
-            try {
-                rowCount(table);
-            } catch (const Error &e) {
-                problems << QStringLiteral("%1: %2").arg(table, e.description());
-            }
-        }
-        return problems.isEmpty() ? QStringLiteral("ok") : problems.join(QLatin1Char('\n'));
-    }
-    Statement st = prepare(QStringLiteral("PRAGMA integrity_check"));
-    QStringList problems;
-    while (st.step())
-        problems << st.text(0);
-    return problems.join(QLatin1Char('\n'));
-}
-
-namespace {
-QString canonicalTableName(Database &db, const QString &table)
-{
-    if (server::ServerConnection *server = db.server()) {
-        const server::ServerConnection::Table *found = server->table(table);
-        return found ? found->name : QString();
-    }
-    Statement st = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
-    st.bind(1, table);
-    return st.step() ? st.text(0) : QString();
-}
-
-Error tableNotFound(const QString &table)
-{
-    return Error(ErrTableNotFound, QStringLiteral("The database engine cannot find the input table or query '%1'. "
-                                                  "Make sure it exists and that its name is spelled correctly.")
-                                       .arg(table));
-}
-} // namespace
-
-qint64 Database::rowCount(const QString &table)
-{
-    const QString name = canonicalTableName(*this, table);
-    if (name.isEmpty())
-        throw tableNotFound(table);
-    Statement st = prepare(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(name)));
-    return st.step() ? st.int64(0) : 0;
-}
-
-bool Database::hasTable(const QString &table)
-{
-    return !canonicalTableName(*this, table).isEmpty();
-}
-
-QStringList Database::columns(const QString &table)
-{
-    if (m_server) {
-        const server::ServerConnection::Table *found = m_server->table(table);
-        if (!found)
-            throw tableNotFound(table);
-        return found->columns;
-    }
-    const QString name = canonicalTableName(*this, table);
-    if (name.isEmpty())
-        throw tableNotFound(table);
-    Statement st = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
-    QStringList names;
-    while (st.step())
-        names << st.text(1);
-    return names;
 }
 
 RecordLocks &Database::locks()

@@ -25,9 +25,13 @@ class ServerConnection;
 /// have it open at once. A file this account may only read (the file, or the
 /// folder its journal is written in, cannot be written; or its records cannot
 /// be locked, see RecordLocks) is opened read-only instead, for browsing:
-/// readOnly() says so, and every write is refused with 3027. Journal mode DELETE with synchronous=FULL (the file may
-/// sit in a network folder, where WAL does not work) and a busy timeout, so
-/// short overlapping writes from other copies wait instead of failing.
+/// readOnly() says so, and every write is refused with 3027. Journal mode
+/// DELETE with synchronous=EXTRA (the file may sit in a network folder, where
+/// WAL does not work; EXTRA syncs the folder once a commit has removed its
+/// journal, so a power cut right after keeps the commit) and a busy timeout,
+/// so short overlapping writes from other copies wait instead of failing.
+/// Damage met while it is in use (3049) is said in words and leaves the file
+/// unvouched for (see StorageDamage.h).
 /// While it is open the object holds a shared lock on the side file
 /// "<path>.lck", which a repair must take exclusively, and the record locks
 /// of this connection live on the same side file (see RecordLocks).
@@ -56,6 +60,10 @@ public:
     ///  - 3045 while a repair holds the file;
     ///  - 3027 when a read-only file has a journal left by a crashed writer
     ///    (only a copy that may write can roll it back);
+    ///  - 3051 when `path`, or the journal beside it, is not a regular file
+    ///    reached by its own name (a link, a FIFO, a device, a folder; a
+    ///    journal with a second name): nothing is opened, made or written
+    ///    through it (see StorageVfs.h for the files the storage opens later);
     ///  - 3218 when another copy keeps it busy past the busy timeout;
     ///  - 3043 / 3027 / 3000 for other failures.
     /// On a server (`path` a connection URI; `password` is used when the URI
@@ -93,6 +101,9 @@ public:
     /// unfinished (no "-journal" beside it). Empty otherwise, so that the next
     /// open reads the file through. Kept by the caller for the next open (see OpenCheck).
     QString checkedStamp() const;
+    /// The stamp of the file at `path` as it is now (what checkedStamp() holds
+    /// for a file a check found sound); empty when there is no file.
+    static QString stampOf(const QString &path);
 
     /// Creates a new, empty encrypted file. Throws Error if a file is already there.
     /// On a server the database must exist: it is opened, and refused (3000)

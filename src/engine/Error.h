@@ -16,6 +16,8 @@ enum ErrorNumber : int {
     ErrReadOnly = 3027,          ///< the file or folder cannot be written
     ErrNotValidPassword = 3031,  ///< wrong password, or not a database of ours at all
     ErrIo = 3043,                ///< disk or network error
+    ErrFileRefused = 3051,       ///< a name the program opens (the database, its journal, lock or temporary
+                                 ///< files) holds a link, a folder, a device or a FIFO: nothing is opened through it
     ErrFileInUse = 3045,         ///< the file is held by another copy (repair needs it alone)
     ErrDatabaseDamaged = 3049,   ///< the file is damaged
     ErrSyntax = 3075,            ///< a query text or criteria the engine does not understand

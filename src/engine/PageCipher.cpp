@@ -1,5 +1,7 @@
 #include "engine/PageCipher.h"
 
+#include "engine/Wipe.h"
+
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 
@@ -103,6 +105,8 @@ PageCipher::PageCipher(const PageCipher &other) : m_key(other.m_key), m_hmacKey(
 PageCipher &PageCipher::operator=(const PageCipher &other)
 {
     if (this != &other) {
+        wipe(m_key);
+        wipe(m_hmacKey);
         m_key = other.m_key;
         m_hmacKey = other.m_hmacKey;
         m_contexts.reset();
@@ -110,7 +114,12 @@ PageCipher &PageCipher::operator=(const PageCipher &other)
     return *this;
 }
 
-PageCipher::~PageCipher() = default;
+PageCipher::~PageCipher()
+{
+    // The keys open the file as well as the password does.
+    wipe(m_key);
+    wipe(m_hmacKey);
+}
 
 PageCipher::Contexts &PageCipher::contexts() const
 {
@@ -121,7 +130,15 @@ PageCipher::Contexts &PageCipher::contexts() const
 
 QByteArray PageCipher::rawKey() const
 {
-    return "x'" + m_key.toHex() + '\'';
+    // Written in place: no passing copy of the key is left behind.
+    static const char digits[] = "0123456789abcdef";
+    QByteArray key(2 * m_key.size() + 3, '\'');
+    key[0] = 'x';
+    for (qsizetype i = 0; i < m_key.size(); ++i) {
+        key[2 + 2 * i] = digits[quint8(m_key.at(i)) >> 4];
+        key[3 + 2 * i] = digits[quint8(m_key.at(i)) & 0xf];
+    }
+    return key;
 }
 
 bool PageCipher::mac(const char *page, quint32 pgno, unsigned char *out) const

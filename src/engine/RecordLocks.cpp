@@ -32,18 +32,14 @@ QString databaseOf(const QString &lockFilePath)
 QMutex g_guardsMutex;
 QHash<int, int> g_guards;
 
+// The database file itself, by its own name (never a link, a FIFO or a
+// device). -1 with errno set otherwise (EINVAL for a name that is not a regular file).
 int openDatabaseFile(const QString &path, int access)
 {
-    int fd;
-    do {
-        fd = ::open(QFile::encodeName(path).constData(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
+    int error = 0;
+    const int fd = sharedfiles::openRegularFile(QFile::encodeName(path), access, &error);
+    if (fd < 0)
+        errno = error == sharedfiles::kNotRegularFile ? EINVAL : error;
     return fd;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Database.h"
 #include "engine/RecordLocks.h"
 #include "engine/SalvageAccess.h"
+#include "engine/SharedFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -43,9 +44,21 @@ bool standsAt(const QString &path)
     return ::lstat(native(path).constData(), &st) == 0;
 }
 
+// A regular file by its own name (never a link, a FIFO or a device), for `flags`.
+int openFile(const QString &path, int flags)
+{
+    int error = 0;
+    const int fd = sharedfiles::openRegularFile(native(path), flags, &error);
+    if (fd < 0 && error == sharedfiles::kNotRegularFile)
+        throw sharedfiles::refusedFile(path);
+    if (fd < 0)
+        throwErrno(QStringLiteral("Cannot open"), path, error);
+    return fd;
+}
+
 void syncPath(const QString &path, bool directory)
 {
-    const int fd = ::open(native(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    const int fd = directory ? ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : openFile(path, O_RDWR);
     if (fd < 0)
         throwErrno(QStringLiteral("Cannot open"), path, errno);
     const int rc = ::fsync(fd);
@@ -73,9 +86,7 @@ void copyOwnership(const QString &from, const QString &to)
     struct stat original {};
     if (::stat(native(from).constData(), &original) != 0)
         throwErrno(QStringLiteral("Cannot read"), from, errno);
-    const int fd = ::open(native(to).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        throwErrno(QStringLiteral("Cannot open"), to, errno);
+    const int fd = openFile(to, O_RDWR);
     try {
         takeOwnershipOf(fd, original, to);
     } catch (...) {
@@ -89,10 +100,10 @@ void copyOwnership(const QString &from, const QString &to)
 // owner, group and mode, and synced.
 void copyFile(const QString &from, const QString &to)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!in.open(openFile(from, O_RDONLY), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throwErrno(QStringLiteral("Cannot read"), from, EIO);
-    const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         throwErrno(QStringLiteral("Cannot create"), to, errno);
     QFile out;
@@ -133,17 +144,25 @@ void removeLeftovers(const QString &path)
                                       .arg(QRegularExpression::escape(info.fileName()), QRegularExpression::escape(kCopyInfix))
                                       .arg(kCopySuffixLength));
     const QDir folder = info.absoluteDir();
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!ours.match(name).hasMatch())
-            continue;
+    // Only regular files: a link or anything else under such a name is not
+    // a copy of ours, whatever it leads to, and is left alone.
+    auto regular = [](const QString &path) {
+        struct stat st {};
+        return ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
         const QString leftover = folder.filePath(name);
-        const QString lock = Database::lockFilePath(leftover);
+        if (!ours.match(name).hasMatch() || !regular(leftover))
+            continue;
+        // The folder is the real one already: the side file is beside the name.
+        const QString lock = leftover + QStringLiteral(".lck");
         int fd = -1;
-        const bool lockFile = QFileInfo::exists(lock);
+        const bool lockFile = regular(lock);
         if (lockFile && !RecordLocks::tryExclusive(lock, &fd))
             continue;
         QFile::remove(leftover);
-        QFile::remove(leftover + QStringLiteral("-journal"));
+        if (regular(leftover + QStringLiteral("-journal")))
+            QFile::remove(leftover + QStringLiteral("-journal"));
         if (lockFile) {
             QFile::remove(lock);
             RecordLocks::releaseExclusive(fd);
@@ -160,9 +179,14 @@ Repair::Repair(const QString &givenPath, const QString &password, const std::fun
         if (m_stepHook)
             m_stepHook(n);
     };
-    if (!QFileInfo::exists(givenPath))
+    struct stat given {};
+    if (::lstat(native(givenPath).constData(), &given) != 0)
         throw Error(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(givenPath));
-    // Work on the real file: renaming over a link would replace the link, not the file.
+    // The database by its own name, as every open of it: a link is not
+    // followed, whatever it leads to.
+    if (!S_ISREG(given.st_mode))
+        throw sharedfiles::refusedFile(givenPath);
+    // The folder's real path: renaming there is renaming beside the file.
     m_path = QFileInfo(givenPath).canonicalFilePath();
     m_folder = QFileInfo(m_path).absolutePath();
 
@@ -226,7 +250,7 @@ std::unique_ptr<Database> Repair::openCopy() const
     return Salvage::openCopy(m_copy, m_password);
 }
 
-RepairReport Repair::commit()
+RepairReport Repair::commit(const std::function<void(const RepairReport &)> &beforeReplace)
 {
     if (m_stepHook)
         m_stepHook(4);
@@ -250,11 +274,22 @@ RepairReport Repair::commit()
     }
     // Whatever journal the original had belongs with it, not with the copy.
     const QString journal = m_path + QStringLiteral("-journal");
-    if (QFileInfo::exists(journal)
+    if (standsAt(journal)
         && ::renameat2(AT_FDCWD, native(journal).constData(), AT_FDCWD, native(backup + QStringLiteral("-journal")).constData(),
                        RENAME_NOREPLACE) != 0)
         throwErrno(QStringLiteral("Cannot move"), journal, errno);
     syncPath(m_folder, true);
+
+    RepairReport report{m_report, backup, 0, 0};
+    struct stat copy {};
+    if (::lstat(native(m_copy).constData(), &copy) != 0)
+        throwErrno(QStringLiteral("Cannot read"), m_copy, errno);
+    report.device = quint64(copy.st_dev);
+    report.inode = quint64(copy.st_ino);
+    // What the repair did is kept before the copy takes the file's place: a
+    // kill from here on leaves the repaired file, and its report, behind.
+    if (beforeReplace)
+        beforeReplace(report);
 
     if (m_stepHook)
         m_stepHook(5);
@@ -262,7 +297,9 @@ RepairReport Repair::commit()
         throwErrno(QStringLiteral("Cannot replace"), m_path, errno);
     m_committed = true;
     syncPath(m_folder, true);
-    return RepairReport{m_report, backup};
+    if (m_stepHook)
+        m_stepHook(6);
+    return report;
 }
 
 RepairReport repairDatabase(const QString &path, const QString &password, const std::function<void(int step)> &stepHook)

@@ -1,7 +1,10 @@
 #include "engine/Salvage.h"
 
 #include "engine/BTreeReader.h"
+#include "engine/CursorSql.h"
 #include "engine/Database.h"
+#include "engine/LostRoots.h"
+#include "engine/SalvageInserter.h"
 #include "engine/SalvageAccess.h"
 #include "engine/Schema.h"
 
@@ -19,13 +22,6 @@
 namespace engine {
 
 namespace {
-
-QString quoted(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 constexpr int kSchemaFields = 5;
 
@@ -110,12 +106,6 @@ const schema::Object *knownObject(const QString &name)
     return nullptr;
 }
 
-// Errors of the new file itself, not of what the damaged file says.
-bool isFileError(const Error &e)
-{
-    return e.number() == ErrDiskFull || e.number() == ErrIo || e.number() == ErrReadOnly || e.number() == ErrBusy;
-}
-
 // Runs one CREATE statement of a damaged file's schema in the new file; a
 // statement the storage refuses, or one that makes something else than the
 // schema row names, falls back on the format's own definition of that name,
@@ -168,90 +158,6 @@ bool isUniqueIndex(const SchemaEntry &e)
     return e.type == QLatin1String("index") && unique.match(e.sql).hasMatch();
 }
 
-// Stores rows into one table of the new file, row ids kept. Fields are taken
-// as the storage reads them: a record with fewer fields than the table has
-// columns leaves the rest to their defaults, fields past the last column are
-// never read.
-class Inserter {
-public:
-    Inserter(Database &db, const QString &table) : m_db(db), m_table(table)
-    {
-        Statement info = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
-        int keys = 0;
-        while (info.step()) {
-            m_columns << info.text(1);
-            if (info.int64(5) > 0) {
-                ++keys;
-                if (info.text(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-                    m_rowidAlias = int(m_columns.size() - 1);
-            }
-        }
-        if (keys != 1)
-            m_rowidAlias = -1;
-    }
-
-    int columns() const { return int(m_columns.size()); }
-
-    /// True when the row was stored; false when a constraint refuses it (a
-    /// second row with its row id or key).
-    bool insert(qint64 rowid, const Record &record)
-    {
-        const int fields = int(qMin(record.size(), m_columns.size()));
-        Statement &st = statementFor(fields);
-        st.reset();
-        sqlite3_stmt *h = st.handle();
-        sqlite3_bind_int64(h, 1, rowid);
-        for (int i = 0; i < fields; ++i) {
-            const Field &f = record[i];
-            const int at = i + 2;
-            if (i == m_rowidAlias)
-                sqlite3_bind_int64(h, at, rowid); // stored as NULL: the row id is its value
-            else if (f.kind == Field::Integer)
-                sqlite3_bind_int64(h, at, f.integer);
-            else if (f.kind == Field::Real)
-                sqlite3_bind_double(h, at, f.real);
-            else if (f.kind == Field::Text)
-                sqlite3_bind_text(h, at, f.bytes.constData(), int(f.bytes.size()), SQLITE_TRANSIENT);
-            else if (f.kind == Field::Blob)
-                sqlite3_bind_blob(h, at, f.bytes.constData(), int(f.bytes.size()), SQLITE_TRANSIENT);
-            else
-                sqlite3_bind_null(h, at);
-        }
-        try {
-            st.run();
-        } catch (const Error &e) {
-            if (isFileError(e))
-                throw;
-            return false;
-        }
-        return sqlite3_changes(m_db.handle()) == 1;
-    }
-
-private:
-    Statement &statementFor(int fields)
-    {
-        auto it = m_statements.find(fields);
-        if (it != m_statements.end())
-            return *it->second;
-        QStringList names{QStringLiteral("rowid")};
-        QStringList marks{QStringLiteral("?")};
-        for (int i = 0; i < fields; ++i) {
-            names << quoted(m_columns.at(i));
-            marks << QStringLiteral("?");
-        }
-        auto st = std::make_unique<Statement>(m_db.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
-                                                               .arg(quoted(m_table), names.join(QStringLiteral(", ")),
-                                                                    marks.join(QStringLiteral(", ")))));
-        return *m_statements.emplace(fields, std::move(st)).first->second;
-    }
-
-    Database &m_db;
-    QString m_table;
-    QStringList m_columns;
-    int m_rowidAlias = -1;
-    std::map<int, std::unique_ptr<Statement>> m_statements;
-};
-
 // One table of the damaged file on its way into the new one.
 struct TableCopy {
     SchemaEntry entry;
@@ -264,6 +170,15 @@ struct TableCopy {
     QHash<qint64, QList<QPair<int, Record>>> missing;
     QList<QList<int>> indexColumns; // per index walked: the table column of each key field (-1: the row id)
     bool completeIndex = false;
+    // The lowest and highest row ids the damaged file shows for the table:
+    // of rows read, rows named by its indexes, the keys around unreadable parts.
+    qint64 lowestShown = std::numeric_limits<qint64>::max();
+    qint64 highestShown = std::numeric_limits<qint64>::min();
+    void shows(qint64 rowid)
+    {
+        lowestShown = qMin(lowestShown, rowid);
+        highestShown = qMax(highestShown, rowid);
+    }
 
     bool isSaved(qint64 rowid) const { return std::binary_search(saved.begin(), saved.end(), rowid); }
     // The gaps of a walk may overlap (one for each unreadable page or cell):
@@ -303,7 +218,7 @@ QList<int> indexColumns(Database &db, const QString &index)
 {
     QList<int> columns;
     try {
-        Statement info = db.prepare(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index)));
+        Statement info = db.prepare(QStringLiteral("PRAGMA index_info(%1)").arg(cursorsql::quoted(index)));
         while (info.step())
             columns << (info.isNull(1) ? -2 : int(info.int64(1)));
     } catch (const Error &e) {
@@ -324,7 +239,10 @@ void readIndexes(BTreeReader &reader, Database &db, TableCopy &t, const QList<Sc
         t.indexColumns << indexColumns(db, index.name);
         const bool complete = reader.walkIndex(index.root, [&](const Record &key) {
             const Field &last = key.last();
-            if (last.kind != Field::Integer || t.isSaved(last.integer) || !t.inGap(last.integer))
+            if (last.kind != Field::Integer)
+                return;
+            t.shows(last.integer);
+            if (t.isSaved(last.integer) || !t.inGap(last.integer))
                 return;
             t.missing[last.integer].append({number, key});
         });
@@ -393,6 +311,12 @@ bool holdsRowidIn(const std::vector<qint64> &sorted, const BTreeReader::Gap &g)
     return it != sorted.end() && *it <= g.upTo;
 }
 
+// The number of row ids in (after, upTo] of a sorted list.
+qint64 countIn(const std::vector<qint64> &sorted, qint64 after, qint64 upTo)
+{
+    return qint64(std::upper_bound(sorted.begin(), sorted.end(), upTo) - std::upper_bound(sorted.begin(), sorted.end(), after));
+}
+
 TableReport reportOf(const TableCopy &t)
 {
     TableReport r;
@@ -400,9 +324,12 @@ TableReport reportOf(const TableCopy &t)
     r.saved = qint64(t.saved.size());
     r.readable = t.walk.rootRead || r.saved > 0;
     QSet<qint64> lostSet;
+    qint64 unreadable = 0; // rows on readable pages whose contents are not
     for (qint64 rowid : t.walk.unreadableRows)
-        if (!t.isSaved(rowid))
+        if (!t.isSaved(rowid) && !lostSet.contains(rowid)) {
             lostSet.insert(rowid);
+            ++unreadable;
+        }
     for (auto it = t.missing.constBegin(); it != t.missing.constEnd(); ++it)
         lostSet.insert(it.key());
     r.lost = lostSet.size() + t.rejected;
@@ -415,6 +342,22 @@ TableReport reportOf(const TableCopy &t)
         for (const BTreeReader::Gap &g : t.walk.gaps)
             if (!holdsRowidIn(lost, g) && !holdsRowidIn(t.saved, g))
                 ++r.lost;
+        // And each row has a row id of its own: an unreadable part between
+        // two row ids held at most as many rows as there are row ids between
+        // them that no saved row has. Row ids start at 1 (where the storage
+        // starts counting) unless the file shows lower ones; the last part,
+        // open at its end, is counted up to the highest row id the file shows.
+        qint64 most = unreadable + t.rejected;
+        for (const BTreeReader::Gap &g : t.merged) {
+            const qint64 from = g.after == BTreeReader::kNoRowid ? qMin<qint64>(0, t.lowestShown - 1) : g.after;
+            qint64 to = g.upTo;
+            if (to == std::numeric_limits<qint64>::max()) {
+                to = qMax(from, t.highestShown);
+                r.countedUpTo = qMax<qint64>(to, 1);
+            }
+            most += (to - from) - countIn(t.saved, from, to);
+        }
+        r.lostAtMost = qMax(most, r.lost);
     }
     return r;
 }
@@ -448,6 +391,20 @@ CompactReport compactDatabase(const QString &source, const QString &destination,
             if (!present)
                 schema.entries << SchemaEntry{std::numeric_limits<qint64>::max(), o.type, o.name, o.table, o.sql, 0};
         }
+        // Their trees are still in the file, whole, when only the schema's
+        // pages are damaged: found by the shape of their rows.
+        QStringList missing;
+        QHash<QString, quint32> known;
+        for (const SchemaEntry &e : std::as_const(schema.entries)) {
+            if (e.root != 0)
+                known.insert(e.name, e.root);
+            else if (e.type == QLatin1String("table"))
+                missing << e.name;
+        }
+        const QHash<QString, quint32> found = findLostRoots(reader, missing, known);
+        for (SchemaEntry &e : schema.entries)
+            if (e.root == 0 && e.type == QLatin1String("table"))
+                e.root = found.value(e.name);
     }
     const bool anyTable = std::any_of(schema.entries.begin(), schema.entries.end(), [](const SchemaEntry &e) {
         return e.type == QLatin1String("table") && e.root != 0;
@@ -478,7 +435,10 @@ CompactReport compactDatabase(const QString &source, const QString &destination,
                 continue;
             }
             report.tables << e.name;
-            copies.push_back(TableCopy{e, std::make_unique<Inserter>(*dst, e.name), {}, {}, 0, {}, {}, false, {}});
+            TableCopy copy;
+            copy.entry = e;
+            copy.inserter = std::make_unique<Inserter>(*dst, e.name);
+            copies.push_back(std::move(copy));
         }
         // A unique index refuses a second row with the same key as it comes.
         for (const SchemaEntry &e : indexes)
@@ -496,10 +456,24 @@ CompactReport compactDatabase(const QString &source, const QString &destination,
                                       [&t](qint64 rowid, const Record &record) { t.store(rowid, record, true); });
             std::sort(t.saved.begin(), t.saved.end());
             t.mergeGaps();
+            if (!t.saved.empty()) {
+                t.shows(t.saved.front());
+                t.shows(t.saved.back());
+            }
+            for (const qint64 rowid : std::as_const(t.walk.unreadableRows))
+                t.shows(rowid);
+            for (const BTreeReader::Gap &g : std::as_const(t.walk.gaps)) {
+                if (g.after != BTreeReader::kNoRowid)
+                    t.shows(g.after);
+                if (g.upTo != std::numeric_limits<qint64>::max())
+                    t.shows(g.upTo);
+            }
             // A row out of place is kept where no row in place has its row id.
-            for (const auto &[rowid, record] : std::as_const(t.walk.misplaced))
+            for (const auto &[rowid, record] : std::as_const(t.walk.misplaced)) {
+                t.shows(rowid);
                 if (!t.isSaved(rowid))
                     t.store(rowid, record, false);
+            }
         }
         // The other indexes after the rows: built in one pass. Those of the
         // format that the damage took are made as the format has them.

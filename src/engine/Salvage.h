@@ -25,6 +25,14 @@ struct TableReport {
     /// False when nothing of the table could be read: its root page, or its
     /// entry in the schema, is gone.
     bool readable = true;
+    /// With `lostExact` false: the most rows that the unreadable parts can
+    /// have held, by the row ids around them (each row has a row id of its
+    /// own, and the storage counts them from 1); -1 otherwise.
+    qint64 lostAtMost = -1;
+    /// Non-zero when the table's last part could not be read: `lostAtMost`
+    /// counts it only up to this row id, the highest the damaged file still
+    /// shows for the table; rows past it may be lost as well.
+    qint64 countedUpTo = 0;
 };
 
 /// What a compaction saved.
@@ -64,6 +72,10 @@ CompactReport compactDatabase(const QString &source, const QString &destination,
 struct RepairReport {
     CompactReport compact;
     QString backupPath; ///< where the damaged original is kept
+    /// The repaired file (device and inode), so a report kept for later can
+    /// tell whether the file at the path is the one it is about.
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 
 /// A repair of the damaged database at `path` in place, in two halves. The
@@ -78,11 +90,15 @@ struct RepairReport {
 /// Then the caller looks at what was saved and either calls commit():
 ///  4. keeps the damaged original beside it under a dated backup name
 ///     ("<name>.damaged-YYYYMMDD-HHMMSS", a hard link, so the original path never goes missing);
-///  5. puts the copy in place with an atomic rename and syncs the folder;
+///  5. puts the copy in place with an atomic rename and syncs the folder
+///     (`beforeReplace`, when given, is called with the report just before:
+///     a caller keeps it there, so a kill after the rename loses nothing);
 /// or destroys the object without commit, which removes the copy and leaves
 /// the damaged file exactly as it was. The side lock is held until then.
 /// At any moment a crash leaves either the original or the repaired file at `path`.
-/// `stepHook`, when set, is called with the number of each step before it runs (for crash tests).
+/// `stepHook`, when set, is called with the number of each step before it
+/// runs, and with 6 once the copy is in place (for crash tests).
+/// The database is taken by its own name: a link there is refused (3051).
 /// Throws Error: 3024 no file, 3045 open elsewhere, 3049 when the copy does not
 /// check out (the original stays in place), and the errors of compactDatabase.
 class Repair {
@@ -97,7 +113,7 @@ public:
     /// decision. Close it before commit().
     std::unique_ptr<Database> openCopy() const;
     /// Steps 4 and 5. Throws Error as the file system refuses (3026, 3027, 3043).
-    RepairReport commit();
+    RepairReport commit(const std::function<void(const RepairReport &)> &beforeReplace = {});
 
 private:
     QString m_path;

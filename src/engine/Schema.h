@@ -13,7 +13,9 @@ namespace schema {
 /// PRAGMA user_version of the format: the label rows of this release (a file
 /// of an older one lacks some; the program adds them at its start).
 /// 2: the notices of a damaged or read-only file; 3: those of a database server;
-/// 4: a record that makes sense, text that fits; the address check's and the finder's new texts;
+/// 4: a record that makes sense, text that fits, the address check's and the
+///    finder's new texts, damage met during use, a refused file beside the
+///    database, a loss between two figures;
 /// 5: the check of a list of addresses and its labels.
 constexpr int kVersion = 5;
 

@@ -3,6 +3,7 @@
 #include "engine/Error.h"
 #include "engine/ServerAddress.h"
 #include "engine/ServerErrors.h"
+#include "engine/Wipe.h"
 
 #include <QElapsedTimer>
 
@@ -111,16 +112,18 @@ void ServerConnection::open()
 {
     // Our defaults come before the address, so that its own settings win;
     // the encoding comes after it: every text the engine handles is UTF-8.
-    const QByteArray address = m_address.toUtf8();
-    const QByteArray password = m_password.toUtf8();
+    // Both may hold the password: wiped once libpq has taken its own copy
+    // (which it wipes itself when the connection ends).
+    const SecretBytes address(m_address.toUtf8());
+    const SecretBytes password(m_password.toUtf8());
     const QByteArray timeout = QByteArray::number(kConnectSeconds);
     std::vector<const char *> keys{"connect_timeout", "application_name"};
     std::vector<const char *> values{timeout.constData(), "Velmora"};
-    if (!password.isEmpty()) {
+    if (!password.bytes.isEmpty()) {
         keys.push_back("password");
-        values.push_back(password.constData());
+        values.push_back(password.bytes.constData());
     }
-    for (auto [key, value] : {std::pair{"dbname", address.constData()}, std::pair{"client_encoding", "UTF8"}}) {
+    for (auto [key, value] : {std::pair{"dbname", address.bytes.constData()}, std::pair{"client_encoding", "UTF8"}}) {
         keys.push_back(key);
         values.push_back(value);
     }

@@ -24,25 +24,6 @@ int retryOpen(const char *path, int flags, mode_t mode = 0)
     return fd;
 }
 
-// Never through a link, never blocking on a FIFO, never truncating, and only
-// a regular file. Returns -1 with *error set otherwise.
-int openExisting(const QByteArray &path, int access, int *error)
-{
-    const int fd = retryOpen(path.constData(), access | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        // A link, a folder or a socket under the name.
-        *error = errno == ELOOP || errno == EISDIR || errno == ENXIO ? kNotRegularFile : errno;
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *error = kNotRegularFile;
-        return -1;
-    }
-    return fd;
-}
-
 // Read and write bits of the database's mode: who may write the database may
 // take record locks, who may read it may take the shared open lock. The owner
 // always keeps both.
@@ -128,7 +109,7 @@ bool sameFile(int a, int b)
 int openForWriting(const QByteArray &path, const QByteArray &databasePath, int *error)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = openExisting(path, O_RDWR, error);
+        int fd = openRegularFile(path, O_RDWR, error);
         if (fd >= 0) {
             followDatabase(fd, databasePath);
             return fd;
@@ -143,11 +124,11 @@ int openForWriting(const QByteArray &path, const QByteArray &databasePath, int *
             return -1;
         // Ours but too narrow to write (an older version made it under its
         // umask): set its mode through a read-only descriptor, then reopen.
-        const int reader = openExisting(path, O_RDONLY, error);
+        const int reader = openRegularFile(path, O_RDONLY, error);
         if (reader < 0)
             return -1;
         followDatabase(reader, databasePath);
-        fd = openExisting(path, O_RDWR, error);
+        fd = openRegularFile(path, O_RDWR, error);
         if (fd >= 0 && !sameFile(fd, reader)) {
             ::close(fd);
             fd = -1;
@@ -161,6 +142,68 @@ int openForWriting(const QByteArray &path, const QByteArray &databasePath, int *
 }
 
 } // namespace
+
+int openRegularFile(const QByteArray &path, int flags, int *error, mode_t mode)
+{
+    const int fd = retryOpen(path.constData(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, mode);
+    if (fd < 0) {
+        // A link (ELOOP), a folder opened for writing (EISDIR), a socket or a
+        // FIFO without a reader (ENXIO).
+        *error = errno == ELOOP || errno == EISDIR || errno == ENXIO ? kNotRegularFile : errno;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *error = kNotRegularFile;
+        return -1;
+    }
+    // Reads and writes of a regular file wait as they always do.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+QString whatStandsAt(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("not a regular file");
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("a symbolic link");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return QStringLiteral("a file with a second name");
+    return QStringLiteral("not a regular file");
+}
+
+Error refusedFile(const QString &path, const QString &what)
+{
+    const QString standing = what.isEmpty() ? whatStandsAt(path) : what;
+    if (path.endsWith(QLatin1String("-journal")))
+        return Error(ErrFileRefused, QStringLiteral("The journal '%1' beside the database is %2, not a file the program "
+                                                    "made: it is not used, and nothing is written through it. Remove "
+                                                    "it, then try again.")
+                                         .arg(path, standing));
+    if (path.endsWith(QLatin1String(".lck")))
+        return Error(ErrFileRefused, QStringLiteral("The lock file '%1' is %2, not a file the program made: it is not "
+                                                    "used, and nothing is written through it. Remove it, then try again.")
+                                         .arg(path, standing));
+    const QString hint = standing == QLatin1String("a symbolic link")
+        ? QStringLiteral(" Name the file itself (a link to the folder that holds it is fine).")
+        : QString();
+    return Error(ErrFileRefused, QStringLiteral("The database '%1' is %2, not a database file: it is not opened, and "
+                                                "nothing is written through it.%3")
+                                     .arg(path, standing, hint));
+}
 
 bool isRefusal(int error)
 {
@@ -183,7 +226,7 @@ LockFile openLockFile(const QString &lockPath, const QString &databasePath, bool
             return result;
     }
     int readError = 0;
-    result.fd = openExisting(path, O_RDONLY, &readError);
+    result.fd = openRegularFile(path, O_RDONLY, &readError);
     if (!forWriting)
         result.error = readError;
     return result;
@@ -238,7 +281,7 @@ QString lockFileRefusal(const QString &lockPath, int error)
 void followDatabaseGroup(const QByteArray &path, const QByteArray &databasePath)
 {
     int error = 0;
-    const int fd = openExisting(path, O_RDONLY, &error);
+    const int fd = openRegularFile(path, O_RDONLY, &error);
     if (fd < 0)
         return;
     struct stat db {};

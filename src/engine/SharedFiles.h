@@ -1,6 +1,11 @@
 #pragma once
 
+#include "engine/Error.h"
+
+#include <QByteArray>
 #include <QString>
+
+#include <sys/types.h>
 
 namespace engine {
 
@@ -21,6 +26,24 @@ namespace sharedfiles {
 
 /// errno-like value for a lock file name that is not a regular file.
 constexpr int kNotRegularFile = -1;
+
+/// Opens the regular file at `path` with `flags` (an access mode, O_CREAT,
+/// O_EXCL, ...; `mode` for a new file): never through a link (O_NOFOLLOW),
+/// never waiting on a FIFO or a device (O_NONBLOCK, cleared again once the
+/// file is open), and only when the descriptor is a regular file. Returns -1
+/// with *error set otherwise: kNotRegularFile for a link, a folder, a FIFO, a
+/// device or a socket; the errno for the rest (ENOENT, EACCES, ...).
+int openRegularFile(const QByteArray &path, int flags, int *error, mode_t mode = 0);
+
+/// What stands at `path` when it is not a regular file, in words: "a symbolic
+/// link", "a folder", "a FIFO", "a device", "a socket", "a file with a second
+/// name"; "not a regular file" when it cannot be told.
+QString whatStandsAt(const QString &path);
+
+/// Error 3051 for a name the program opens that holds something else than
+/// its own regular file (`what`, as whatStandsAt says it; looked up when
+/// empty): the database itself, its journal or its lock file, by their names.
+Error refusedFile(const QString &path, const QString &what = {});
 
 /// True for the failures that only mean "not for this account" (permission,
 /// read-only disk, not a regular file), as against a broken disk.

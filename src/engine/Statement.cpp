@@ -2,6 +2,9 @@
 
 #include "engine/Error.h"
 #include "engine/ServerStatement.h"
+#include "engine/SharedFiles.h"
+#include "engine/StorageDamage.h"
+#include "engine/StorageVfs.h"
 
 #include <sqlite3.h>
 
@@ -64,6 +67,10 @@ QString describe(sqlite3 *db, int rc)
         return QStringLiteral("Changes to %1 cannot be saved: %2.").arg(database, message);
     case ErrDiskFull:
         return QStringLiteral("There is not enough space on the disk of %1.").arg(database);
+    case ErrDatabaseDamaged:
+        return QStringLiteral("%1 is damaged (%2): what was asked for could not be read or saved. The next start of "
+                              "the program checks the file and repairs it.")
+            .arg(file.isEmpty() ? QStringLiteral("The database") : QStringLiteral("The database '%1'").arg(file), message);
     case ErrIo:
         return QStringLiteral("A disk or network error stopped the work on %1: %2.").arg(database, message);
     default:
@@ -75,6 +82,14 @@ QString describe(sqlite3 *db, int rc)
 
 void throwSqlite(sqlite3 *db, int rc, const QString &context)
 {
+    // A name the file layer would not open (a link, a FIFO, ...) is said as such.
+    if ((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR) {
+        if (const std::optional<RefusedFile> refused = takeRefusedFile())
+            throw sharedfiles::refusedFile(refused->path, refused->what);
+    }
+    const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    if (errorNumberFor(rc) == ErrDatabaseDamaged && name && *name)
+        storagedamage::note(QString::fromLocal8Bit(name));
     const QString message = describe(db, rc);
     throw Error(errorNumberFor(rc), context.isEmpty() ? message : context + QStringLiteral(": ") + message);
 }

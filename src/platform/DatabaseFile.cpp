@@ -4,7 +4,9 @@
 #include "engine/Error.h"
 #include "engine/Salvage.h"
 #include "engine/ServerAddress.h"
+#include "engine/StorageDamage.h"
 #include "platform/InstallLayout.h"
+#include "platform/KeptRepairReport.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
 #include "platform/RepairMessages.h"
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QThread>
 
 #include <memory>
 
@@ -95,7 +98,42 @@ private:
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
+/// Damage met in the file while it is in use: the stamp of its last check
+/// stops vouching for it at once, so the next start reads it through, finds
+/// the damage and offers the repair, even if this run ends without closing.
+void watchForDamage()
+{
+    engine::storagedamage::setObserver([](const QString &) {
+        const auto forget = [] { SaveSetting(QStringLiteral("CheckedDatabase"), QString()); };
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread())
+            forget();
+        else // a thread of its own (the index of places) met it: the settings are the program thread's
+            QMetaObject::invokeMethod(app, forget, Qt::QueuedConnection);
+    });
+}
+
+/// A repair whose report a killed start never showed: said now, from the
+/// repaired file's label table.
+void showKeptRepairReport()
+{
+    const std::optional<engine::RepairReport> kept = takeKeptRepairReport(gcDatabasePath);
+    if (kept)
+        platform().msgBox(RepairMessages(goDatabase.get()).finished(*kept));
+}
+
+std::function<void(int)> &repairStepHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
 } // namespace
+
+void setRepairStepHook(std::function<void(int step)> hook)
+{
+    repairStepHook() = std::move(hook);
+}
 
 QString defaultDatabasePath()
 {
@@ -118,7 +156,7 @@ void rememberCheckedDatabase()
 
 bool repairDatabaseFile()
 {
-    engine::Repair repair(gcDatabasePath, gcPassword);
+    engine::Repair repair(gcDatabasePath, gcPassword, repairStepHook());
     std::unique_ptr<RepairMessages> messages;
     {
         // The texts come from the repaired copy, in its own language.
@@ -131,8 +169,13 @@ bool repairDatabaseFile()
         platform().msgBox(messages->neededTablesLost(repair.report(), gcDatabasePath), MsgStyle::Critical);
         return false;
     }
-    const engine::RepairReport report = repair.commit();
+    // Kept before the copy takes the file's place, shown at the next start
+    // if this one ends before it has said it.
+    const engine::RepairReport report =
+        repair.commit([](const engine::RepairReport &done) { keepRepairReport(gcDatabasePath, done); });
+    engine::storagedamage::forget(); // the file at the path is a new one
     platform().msgBox(messages->finished(report));
+    forgetRepairReport();
     return true;
 }
 
@@ -146,6 +189,7 @@ bool OpenDatabaseFile()
     // own sources (~/.pgpass, a service file).
     if (engine::isServerAddress(gcDatabasePath))
         gcPassword = engine::takeServerPassword(gcDatabasePath, GetSetting(QStringLiteral("ServerPassword")));
+    watchForDamage();
     for (;;) {
         try {
             engine::Database::OpenCheck check;
@@ -154,6 +198,8 @@ bool OpenDatabaseFile()
             check.checking = [&progress] { progress.step(); };
             goDatabase = engine::Database::open(gcDatabasePath, gcPassword, check);
             rememberCheckedDatabase();
+            if (!goDatabase->onServer())
+                showKeptRepairReport();
             return true;
         } catch (const engine::Error &error) {
             if (error.number() == engine::ErrFileNotFound && !defaultTried) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The database file of the program: where it is, opening it (with the check
 // at open and the repair of a damaged file), and the stamp of its last check.
 
@@ -25,7 +27,15 @@ bool OpenDatabaseFile();
 /// the damaged file is left as it was, removes the copy and returns false:
 /// the program must then end. Texts from the copy's label table (ER40 to
 /// ER48). Engine errors go to the caller.
+/// The report is kept (KeptRepairReport.h) from just before the copy takes
+/// the file's place until it has been shown; OpenDatabaseFile shows a report
+/// that a killed start left. Damage met later while the file is in use clears
+/// the setting "CheckedDatabase" at once (OpenDatabaseFile watches for it).
 bool repairDatabaseFile();
+
+/// Tests: called with each step of the repair at start (engine::Repair's
+/// step hook); empty for none.
+void setRepairStepHook(std::function<void(int step)> hook);
 
 /// programFolder() + "/DATA/Velmora.mdb"; for an installed program the user's
 /// own copy of that file (UserDatabase::path()), made first when it is missing.

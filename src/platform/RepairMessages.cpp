@@ -17,7 +17,7 @@ const QStringList &repairKeys()
     static const QStringList keys{QStringLiteral("ER40"), QStringLiteral("ER41"), QStringLiteral("ER42"),
                                   QStringLiteral("ER43"), QStringLiteral("ER44"), QStringLiteral("ER45"),
                                   QStringLiteral("ER46"), QStringLiteral("ER47"), QStringLiteral("ER48"),
-                                  QStringLiteral("ER49")};
+                                  QStringLiteral("ER49"), QStringLiteral("ER72"), QStringLiteral("ER73")};
     return keys;
 }
 
@@ -59,6 +59,10 @@ QStringList RepairMessages::lossLines(const engine::CompactReport &report) const
             continue;
         else if (t.saved == 0 && !t.readable)
             lines << word(QStringLiteral("ER45")).arg(t.table);
+        else if (t.countedUpTo > 0)
+            lines << word(QStringLiteral("ER73")).arg(t.table).arg(t.lost).arg(t.lostAtMost).arg(t.countedUpTo);
+        else if (t.lostAtMost > t.lost)
+            lines << word(QStringLiteral("ER72")).arg(t.table).arg(t.lost).arg(t.lostAtMost);
         else if (t.lost > 0)
             lines << word(QStringLiteral("ER43")).arg(t.table).arg(t.lost);
         else

@@ -11,7 +11,7 @@ struct RepairReport;
 } // namespace engine
 
 /// The messages of a repair at start-up, from the label table (keys ER40 to
-/// ER49) of the repaired copy in its stored language. The English of the
+/// ER49, ER72, ER73) of the repaired copy in its stored language. The English of the
 /// program's own label source is built in for when that table, or the row of
 /// a key, is what the damage took (or a file made before the key existed).
 class RepairMessages {
@@ -22,7 +22,9 @@ public:
     QString word(const QString &key) const;
 
     /// "The repair is finished.", then every table that lost rows (how many,
-    /// at least how many, or that it could not be read) or that every row was
+    /// at least how many and at most how many by the row ids around the lost
+    /// parts, up to the highest row id shown when the last part is lost, or
+    /// that it could not be read) or that every row was
     /// saved, then where the damaged original is kept. Lines end with "\r".
     QString finished(const engine::RepairReport &report) const;
 

@@ -16,6 +16,8 @@ constexpr Notice kNotices[] = {
     {engine::ErrDiskFull, false, "ER52"},
     {engine::ErrIo, false, "ER53"},
     {engine::ErrFileNotFound, false, "ER54"},
+    {engine::ErrDatabaseDamaged, false, "ER70"},
+    {engine::ErrFileRefused, false, "ER71"},
     {engine::ErrIo, true, "SV001"},
     {engine::ErrNotValidPassword, true, "SV002"},
     {engine::ErrServerDatabaseNotFound, true, "SV003"},

@@ -20,7 +20,10 @@ inline constexpr char kReadOnlyNoticeLabel[] = "ER50";
 ///  - "ER51" the file is read-only (3027),
 ///  - "ER52" the disk is full (3026),
 ///  - "ER53" a disk or network error (3043),
-///  - "ER54" the database file was moved or deleted (3024);
+///  - "ER54" the database file was moved or deleted (3024),
+///  - "ER70" the file is damaged (3049): the next start checks and repairs it,
+///  - "ER71" a name beside the file (its journal) holds a link, a folder or a
+///    device, which is not used (3051);
 /// and for a database on a server (`onServer`):
 ///  - "SV001" the server cannot be reached or the connection was lost (3043),
 ///  - "SV002" the server refused the login (3031),

@@ -1,8 +1,11 @@
 #include "platform/UserDatabase.h"
 
+#include "engine/SharedFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -105,6 +108,51 @@ void syncFolder(const QString &folder)
         ::fsync(dir.get());
 }
 
+// The whole of a copy under way is locked (an open file description lock,
+// which the system lets go when its holder ends, however it ends): a copy
+// whose lock can be taken is one that a start left behind when it was killed.
+bool lockWhole(int fd)
+{
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int rc;
+    do {
+        rc = ::fcntl(fd, F_OFD_SETLK, &whole);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+// The name of a copy under way: ".Velmora.mdb." and six characters of mkstemp.
+QString temporaryTemplate(const QString &target)
+{
+    return QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".XXXXXX");
+}
+
+// Copies of the shipped database that a first start made and never moved
+// into place, because it was killed: only regular files of this account by
+// that name whose lock is free (no start is copying into it right now).
+void removeLeftoverCopies(const QString &target)
+{
+    const QFileInfo info(target);
+    const QDir folder = info.absoluteDir();
+    const QRegularExpression ours(QStringLiteral("^\\.%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(info.fileName())));
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!ours.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        int error = 0;
+        FileDescriptor leftover(engine::sharedfiles::openRegularFile(path, O_RDWR, &error));
+        struct stat st {};
+        if (leftover.get() < 0 || ::fstat(leftover.get(), &st) != 0 || st.st_uid != ::geteuid() || !lockWhole(leftover.get()))
+            continue;
+        // Still the file this lock is on: only then is the name removed.
+        struct stat now {};
+        if (::lstat(path.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            ::unlink(path.constData());
+    }
+}
+
 } // namespace
 
 QString UserDatabase::path()
@@ -114,8 +162,10 @@ QString UserDatabase::path()
 
 bool UserDatabase::provide(const QString &shipped, const QString &target, QString *error)
 {
-    if (QFileInfo::exists(target))
-        return true;
+    removeLeftoverCopies(target);
+    struct stat there {};
+    if (::lstat(QFile::encodeName(target).constData(), &there) == 0)
+        return true; // whatever it is, opening it tells
 
     const QString folder = QFileInfo(target).absolutePath();
     const QString parent = QFileInfo(folder).absolutePath();
@@ -128,20 +178,44 @@ bool UserDatabase::provide(const QString &shipped, const QString &target, QStrin
         *error = systemError(QStringLiteral("Cannot create the folder"), folder, errno);
         return false;
     }
-    FileDescriptor in(::open(QFile::encodeName(shipped).constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
+    // The installation's own file, which only the package manager writes: it
+    // may be reached through a link of the package, never a FIFO or a device.
+    FileDescriptor in(::open(QFile::encodeName(shipped).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat source {};
+    if (in.get() >= 0 && (::fstat(in.get(), &source) != 0 || !S_ISREG(source.st_mode)))
+        errno = S_ISDIR(source.st_mode) ? EISDIR : EINVAL;
+    if (in.get() < 0 || !S_ISREG(source.st_mode)) {
         *error = systemError(QStringLiteral("Cannot read"), shipped, errno);
         return false;
     }
+    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
 
-    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.Velmora.mdb.XXXXXX"));
-    // mkostemp creates the name exclusively, with mode 0600 whatever the umask.
-    FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    QByteArray temporary;
+    int made = -1;
+    for (int attempt = 0; attempt < 8 && made < 0; ++attempt) {
+        temporary = QFile::encodeName(temporaryTemplate(target));
+        // mkostemp creates the name exclusively, with mode 0600 whatever the umask.
+        made = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (made < 0)
+            break;
+        // Locked at once; a start that removed the name in the moment
+        // before (taking it for a killed one's) leaves it without a name.
+        struct stat st {};
+        if (!lockWhole(made) || ::fstat(made, &st) != 0 || st.st_nlink == 0) {
+            ::close(made);
+            made = -1;
+            errno = EAGAIN;
+        }
+    }
+    FileDescriptor out(made);
     if (out.get() < 0) {
         *error = systemError(QStringLiteral("Cannot write in"), folder, errno);
         return false;
     }
     Failure failure = copyInto(in.get(), out.get());
+    // The lock stays on the copy until it has its name (a second descriptor
+    // of the same open file keeps it while the first is closed and checked).
+    const FileDescriptor keepsLock(::dup(out.get()));
     if (!out.close() && failure.number == 0)
         failure.number = errno;
     if (failure.number == 0)

@@ -91,7 +91,7 @@ FrmZipCode::FrmZipCode(QWidget *parent) : QWidget(parent)
     m_form = new RecordForm(m_recordPage);
     m_commands = std::make_unique<RecordCommands>(m_data1, *m_form);
     m_commands->setCloseWindow([this] { closeWindow(); });
-    m_commands->setRowChanged([this](const QByteArray &mark, bool deleted) { tellFinder(mark, deleted); });
+    m_commands->setRowChanged([this](const QByteArray &mark, bool deleted) { followRowChange(mark, deleted); });
     m_commands->setReopenCursor([this] { reloadAfterFailure(); });
     m_fieldEntry = new FieldEntry(*m_form, *m_commands, this);
 
@@ -269,10 +269,8 @@ void FrmZipCode::showPlace(const QString &table, const QString &zipCode, const Q
     Q_UNUSED(table); // the cursor is on the table of the language shown
 }
 
-void FrmZipCode::tellFinder(const QByteArray &bookmark, bool deleted)
+void FrmZipCode::followRowChange(const QByteArray &bookmark, bool deleted)
 {
-    // The Browse list shows the rows of one province as they are now.
-    m_tree->reloadList();
     if (bookmark.size() != 8)
         return;
     const qint64 rowid = qFromBigEndian<qint64>(bookmark.constData());
@@ -280,6 +278,7 @@ void FrmZipCode::tellFinder(const QByteArray &bookmark, bool deleted)
                                     ? places::Table::English
                                     : places::Table::Thai;
     if (deleted) {
+        m_tree->rowChanged(bookmark, std::nullopt, QString());
         m_finder->index().rowDeleted(table, rowid);
         m_finder->refreshResults();
         return;
@@ -289,6 +288,10 @@ void FrmZipCode::tellFinder(const QByteArray &bookmark, bool deleted)
         const QVariant value = rs->field(QString::fromLatin1(field));
         return value.isNull() ? QString() : value.toString();
     };
+    const QVariant note = rs->field(QStringLiteral("Note"));
+    // The Browse list shows the rows of one province as they are now.
+    m_tree->rowChanged(bookmark, StateRow{text("City"), text("ZipCode"), note.isNull() ? QVariant() : note, bookmark},
+                       text("State"));
     m_finder->index().rowStored(table, rowid,
                                 places::PlaceRow{text("ZipCode"), text("City"), text("State"), text("Note")});
     m_finder->refreshResults();

@@ -132,8 +132,9 @@ private:
     /// A place chosen in the finder: its record on the record tab, leaving
     /// the record shown as every move does.
     void showPlace(const QString &table, const QString &zipCode, const QString &city);
-    /// This copy stored or deleted the current row: the finder knows at once.
-    void tellFinder(const QByteArray &bookmark, bool deleted);
+    /// This copy stored or deleted the current row: the finder and the
+    /// Browse list know at once.
+    void followRowChange(const QByteArray &bookmark, bool deleted);
     int finderHeight() const;
 
     bool m_readRestAfterPaint = false;

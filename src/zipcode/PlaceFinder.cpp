@@ -1,5 +1,7 @@
 #include "zipcode/PlaceFinder.h"
 
+#include "engine/Error.h"
+#include "platform/StorageNotice.h"
 #include "places/AddressLine.h"
 #include "places/PlaceData.h"
 #include "zipcode/AddressCheckDialog.h"
@@ -74,8 +76,12 @@ PlaceFinder::PlaceFinder(QWidget *parent) : QWidget(parent)
     connect(m_list, &QTreeView::doubleClicked, this, &PlaceFinder::choose);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &PlaceFinder::updateCommands);
     connect(&m_index, &places::PlaceIndex::ready, this, &PlaceFinder::search);
-    connect(&m_index, &places::PlaceIndex::loadFailed, this, [this](int, const QString &description) {
-        m_loadError = description;
+    connect(&m_index, &places::PlaceIndex::loadFailed, this, [this](int number, const QString &description) {
+        // A storage failure (a damaged file, a server out of reach) is said
+        // with its notice in the interface's language, as the window says it.
+        m_loadError = failureText(engine::Error(number, description), [this](const QString &key) {
+                          return m_word ? m_word(key) : QString();
+                      }).replace(QLatin1Char('\r'), QLatin1Char(' '));
         showStatus();
     });
     m_box->installEventFilter(this);

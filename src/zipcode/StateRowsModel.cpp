@@ -1,5 +1,9 @@
 #include "zipcode/StateRowsModel.h"
 
+#include "zipcode/ThaiCollator.h"
+
+#include <algorithm>
+
 void StateRowsModel::setColumns(const QStringList &headers)
 {
     beginResetModel();
@@ -21,6 +25,41 @@ void StateRowsModel::clear()
     beginResetModel();
     m_rows.clear();
     endResetModel();
+}
+
+int StateRowsModel::find(const QByteArray &bookmark) const
+{
+    if (bookmark.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).bookmark == bookmark)
+            return int(i);
+    }
+    return -1;
+}
+
+void StateRowsModel::remove(int index)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    beginRemoveRows({}, index, index);
+    m_rows.removeAt(index);
+    endRemoveRows();
+}
+
+int StateRowsModel::place(int index, StateRow row)
+{
+    remove(index);
+    // After the rows of the same city, as a list read afresh puts a row added last.
+    const auto at = std::upper_bound(m_rows.cbegin(), m_rows.cend(), row.city,
+                                     [](const QString &city, const StateRow &listed) {
+                                         return ThaiCollator::lessThan(city, listed.city);
+                                     });
+    const int to = int(at - m_rows.cbegin());
+    beginInsertRows({}, to, to);
+    m_rows.insert(to, std::move(row));
+    endInsertRows();
+    return to;
 }
 
 int StateRowsModel::rowCount(const QModelIndex &parent) const

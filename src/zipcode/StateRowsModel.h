@@ -11,6 +11,7 @@ struct StateRow {
     QString city;
     QString zipCode;
     QVariant note; ///< null when the record's Note is null: the row then has no note cell
+    QByteArray bookmark; ///< the row of the table, as the cursors name it
 };
 
 /// The rows of one state for the list view lvwDB: column 1 the city, 2 the
@@ -30,6 +31,12 @@ public:
 
     void setRows(QList<StateRow> rows);
     void clear();
+    /// The row of `bookmark`, or -1.
+    int find(const QByteArray &bookmark) const;
+    /// Puts `row` in place of row `index` (-1: adds it) where its city sorts
+    /// (Thai dictionary order, after the rows of the same city); returns where it went.
+    int place(int index, StateRow row);
+    void remove(int index);
     const StateRow &row(int index) const { return m_rows.at(index); }
     const QList<StateRow> &rows() const { return m_rows; }
 

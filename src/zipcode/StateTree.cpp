@@ -184,29 +184,24 @@ void StateTree::LoadStates()
     m_shownState.reset();
 }
 
-void StateTree::reloadList()
+void StateTree::rowChanged(const QByteArray &bookmark, const std::optional<StateRow> &stored, const QString &state)
 {
     if (!m_shownState)
         return;
-    // The row the user stood on stays chosen when it is still there.
-    const QModelIndex current = m_lvwDB->currentIndex();
-    const StateRow chosen = current.isValid() ? m_model->row(current.row()) : StateRow{};
-    try {
-        LoadStateRows(nullptr, *m_shownState);
-    } catch (const engine::Error &error) {
-        m_prgLoad->hide();
-        RecordCommands::showFailure(error);
+    const int listed = m_model->find(bookmark);
+    // The list holds the rows whose State equals the one chosen, letter case
+    // aside as the storage compares it.
+    const bool belongs = stored && state.compare(*m_shownState, Qt::CaseInsensitive) == 0;
+    if (!belongs) {
+        m_model->remove(listed);
         return;
     }
-    if (!current.isValid())
-        return;
-    for (int i = 0; i < m_model->rowCount(); ++i) {
-        const StateRow &row = m_model->row(i);
-        if (row.zipCode == chosen.zipCode && row.city == chosen.city) {
-            const QSignalBlocker blocker(m_lvwDB->selectionModel());
-            m_lvwDB->setCurrentIndex(m_model->index(i, 0));
-            break;
-        }
+    const QModelIndex current = m_lvwDB->currentIndex();
+    const bool wasCurrent = current.isValid() && current.row() == listed;
+    const int to = m_model->place(listed, *stored);
+    if (wasCurrent) {
+        const QSignalBlocker blocker(m_lvwDB->selectionModel());
+        m_lvwDB->setCurrentIndex(m_model->index(to, 0));
     }
 }
 
@@ -282,6 +277,7 @@ void StateTree::AddListRow(QList<StateRow> &list, const engine::Recordset &rows)
     const QVariant note = rows.field(QStringLiteral("Note"));
     if (!note.isNull())
         row.note = note.toString();
+    row.bookmark = rows.Bookmark();
     list.append(std::move(row));
 }
 

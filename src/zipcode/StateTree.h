@@ -49,9 +49,11 @@ public:
     /// Empties the list and fills it with the rows of `state` (trimmed of
     /// blanks) in City order. True when the state has rows. `node` is not read.
     bool LoadStateRows(QTreeWidgetItem *node, const QString &state);
-    /// Reads the list of the state it shows again (a row of it was stored or
-    /// deleted), keeping the row chosen in it; nothing while it shows none.
-    void reloadList();
+    /// The window stored the row `bookmark` (its values in `stored`) or
+    /// deleted it (no `stored`): the list of the state it shows follows at
+    /// once (the row goes where its city sorts, comes in, or goes), without
+    /// reading a state of tens of thousands of rows again.
+    void rowChanged(const QByteArray &bookmark, const std::optional<StateRow> &stored, const QString &state);
     /// Adds the list row of `rows`' current record to `list`.
     void AddListRow(QList<StateRow> &list, const engine::Recordset &rows);
 

@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 #include <memory>
 
 using namespace testsupport;
@@ -68,6 +70,8 @@ void CommandLineTest::init()
     m_default = m_fixture->dbPath;
     m_other = makeDatabase(m_fixture->dir.filePath(QStringLiteral("other.mdb")), {}, {}, QStringLiteral("E"),
                            frameLabels());
+    QFile::link(m_other, m_fixture->dir.filePath(QStringLiteral("link.mdb")));
+    ::mkfifo(QFile::encodeName(m_fixture->dir.filePath(QStringLiteral("fifo.mdb"))).constData(), 0600);
 }
 
 void CommandLineTest::cleanup()
@@ -79,7 +83,8 @@ void CommandLineTest::cleanup()
 
 void CommandLineTest::reads_data()
 {
-    // %1 is the temporary folder, which holds DATA/Velmora.mdb and other.mdb.
+    // %1 is the temporary folder, which holds DATA/Velmora.mdb and other.mdb,
+    // link.mdb (a link to other.mdb) and fifo.mdb (a FIFO).
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<CommandLine::Action>("action");
     QTest::addColumn<QString>("database");
@@ -113,12 +118,23 @@ void CommandLineTest::reads_data()
                               << "Unexpected argument 'file.mdb'.";
     QTest::addRow("server database") << QStringList{"--database", "postgresql://host/db?sslmode=require"} << A::Run
                                      << "postgresql://host/db?sslmode=require" << "" << "";
+    // Its password is kept apart from the address from the start (it stands for ServerPassword this run).
+    QTest::addRow("server database with a password") << QStringList{"--database", "postgresql://u:pw@host/db"} << A::Run
+                                                     << "postgresql://u@host/db" << "" << "";
     QTest::addRow("database without file") << QStringList{"--database"} << A::Fail << "" << ""
                                            << "Missing value after '--database'.";
     QTest::addRow("missing database") << QStringList{"--database", "%1/gone.mdb"} << A::Fail << "" << ""
                                       << "--database: there is no file '%1/gone.mdb'.";
     QTest::addRow("database is a folder") << QStringList{"--database", "%1/DATA"} << A::Fail << "" << ""
-                                          << "--database: there is no file '%1/DATA'.";
+                                          << "--database: '%1/DATA' is a folder, not a database file.";
+    // A database is opened by its own name only: nothing is followed, nothing waits on a FIFO.
+    QTest::addRow("database is a link") << QStringList{"--database", "%1/link.mdb"} << A::Fail << "" << ""
+                                        << "--database: '%1/link.mdb' is a symbolic link; name the database file itself "
+                                           "(a link to the folder that holds it is fine).";
+    QTest::addRow("database is a FIFO") << QStringList{"--database", "%1/fifo.mdb"} << A::Fail << "" << ""
+                                        << "--database: '%1/fifo.mdb' is a FIFO, not a database file.";
+    QTest::addRow("database is a device") << QStringList{"--database", "/dev/null"} << A::Fail << "" << ""
+                                          << "--database: '/dev/null' is a device, not a database file.";
     QTest::addRow("other language") << QStringList{"--language", "fr"} << A::Fail << "" << ""
                                     << "--language takes en or th, not 'fr'.";
     QTest::addRow("empty language") << QStringList{"--language="} << A::Fail << "" << ""

@@ -11,6 +11,7 @@
 #include "mainwindow/frmMain.h"
 #include "support/ScriptedPlatform.h"
 #include "support/TestDb.h"
+#include "StartRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,15 +40,6 @@ QString openFailure(const QString &path, const QString &pw = password())
         return error.description();
     }
     return QStringLiteral("(opened)");
-}
-
-QList<ZipRow> manyRows(int count)
-{
-    QList<ZipRow> rows;
-    for (int i = 0; i < count; ++i)
-        rows.append({QString::number(10000 + i), QStringLiteral("City %1").arg(i), QStringLiteral("State %1").arg(i % 7),
-                     QStringLiteral("Post office %1").arg(i), QStringLiteral("Note %1").arg(i)});
-    return rows;
 }
 
 } // namespace
@@ -299,7 +291,7 @@ void StartUpTest::builtInTextsMatchTheLabelSource()
 {
     QStringList keys;
     for (const LabelRow &row : shippedLabels()) {
-        if (!QRegularExpression(QStringLiteral("^ER4\\d$")).match(row.id).hasMatch())
+        if (!QRegularExpression(QStringLiteral("^ER4\\d|ER7[23]$")).match(row.id).hasMatch())
             continue;
         keys << row.id;
         QCOMPARE(RepairMessages::builtIn(row.id), row.english);

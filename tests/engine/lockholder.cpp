@@ -69,6 +69,8 @@ int main(int argc, char **argv)
             continue;
         const QString command = words.first();
         try {
+            if (command == QLatin1String("edit"))
+                labels.reset(); // until this edit takes
             if (command == QLatin1String("lock")) {
                 say(db->locks().tryLock(words.value(1), words.value(2).toLongLong(), &owner) ? QStringLiteral("ok")
                                                                                              : QStringLiteral("busy"));
@@ -84,9 +86,13 @@ int main(int argc, char **argv)
                 labels->Seek(QStringLiteral("="), words.value(1));
                 labels->Edit();
                 say(QStringLiteral("ok"));
+            } else if (command == QLatin1String("set") && !labels) {
+                say(QStringLiteral("error 0")); // no edit took
             } else if (command == QLatin1String("set")) {
                 labels->setField(words.value(1), words.mid(2).join(QLatin1Char(' ')));
                 say(QStringLiteral("ok"));
+            } else if (command == QLatin1String("update") && !labels) {
+                say(QStringLiteral("error 0"));
             } else if (command == QLatin1String("update")) {
                 labels->Update();
                 say(QStringLiteral("ok"));

@@ -1,5 +1,6 @@
 // Opening and creating database files, statements and transactions.
 #include "engine/Database.h"
+#include "engine/StorageDamage.h"
 #include "engine/Schema.h"
 #include "engine/RecordLocks.h"
 #include "support/TestDb.h"
@@ -251,6 +252,52 @@ private slots:
     }
 
     // The check at open reports that it goes on, and the report may stop it.
+    // A disk that damages a large file without any write its stamp would
+    // show: the stamp at open vouches for it, so nothing reads it through.
+    // Damage met by this connection, or found by the check at the open of
+    // another one, leaves the file unvouched for from then on, and is said in
+    // words that name the file.
+    void damageFoundLaterUnvouchesTheFile_data()
+    {
+        QTest::addColumn<bool>("byAnotherOpen");
+        QTest::addRow("met in use") << false;
+        QTest::addRow("found by another connection's check") << true;
+    }
+
+    void damageFoundLaterUnvouchesTheFile()
+    {
+        QFETCH(bool, byAnotherOpen);
+        engine::storagedamage::forget();
+        const QString path = copyOfHealthy(QStringLiteral("unvouched.mdb"));
+        const auto pages = pagesOfType(path, TableLeaf, QStringLiteral("ZipCodeE"));
+        damagePage(path, pages.at(pages.size() / 2).number);
+        engine::Database::OpenCheck large;
+        large.checkedStamp = engine::Database::stampOf(path);
+        large.alwaysCheckUpTo = 0;
+        QStringList told;
+        engine::storagedamage::setObserver([&told](const QString &file) { told << file; });
+        auto db = engine::Database::open(path, password(), large);
+        QCOMPARE(db->checkedStamp(), large.checkedStamp); // not read through: nothing seen yet
+
+        QString description;
+        if (byAnotherOpen) {
+            QCOMPARE(errorOf([&] { engine::Database::open(path, password()); }, &description), 3049);
+        } else {
+            QCOMPARE(errorOf([&] {
+                engine::Statement rows = db->prepare(QStringLiteral("SELECT Note FROM ZipCodeE"));
+                while (rows.step()) {
+                }
+            }, &description), 3049);
+            QVERIFY2(description.contains(QStringLiteral("The database '%1' is damaged").arg(QFileInfo(path).absoluteFilePath()))
+                         && description.contains(QStringLiteral("checks the file and repairs it")),
+                     qPrintable(description));
+        }
+        engine::storagedamage::setObserver({});
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(db->checkedStamp(), QString());
+        engine::storagedamage::forget();
+    }
+
     void checkReportsProgressAndMayStop()
     {
         const QString path = copyOfHealthy(QStringLiteral("progress.mdb"));
@@ -357,7 +404,7 @@ private slots:
         QCOMPARE(mode.text(0), QStringLiteral("delete"));
         engine::Statement sync = db->prepare(QStringLiteral("PRAGMA synchronous"));
         QVERIFY(sync.step());
-        QCOMPARE(sync.int64(0), 2); // FULL
+        QCOMPARE(sync.int64(0), 3); // EXTRA: the folder is synced once the journal is removed
         engine::Statement busy = db->prepare(QStringLiteral("PRAGMA busy_timeout"));
         QVERIFY(busy.step());
         QVERIFY(busy.int64(0) >= 5000);

@@ -150,17 +150,27 @@ private slots:
         QVERIFY(free);
     }
 
-    void copiesMeetThroughALinkOrARelativePath()
+    // A database is opened by its own name only, so copies that name it
+    // through a link to its folder or a relative path meet on one side file.
+    void copiesMeetThroughALinkedFolderOrARelativePath()
     {
         if (onServer())
             QSKIP("a file's side file: no such thing on a server");
-        const QString link = m_dir.filePath(QStringLiteral("link.mdb"));
-        QVERIFY(QFile::link(m_path, link));
+        const QString linkedFolder = m_dir.filePath(QStringLiteral("linked folder"));
+        QVERIFY(QFile::link(QFileInfo(m_path).absolutePath(), linkedFolder));
+        const QString throughFolder = linkedFolder + u'/' + QFileInfo(m_path).fileName();
         const QString relative = QDir::current().relativeFilePath(m_path);
-        auto viaLink = engine::Database::open(link, password());
+        auto viaLink = engine::Database::open(throughFolder, password());
         auto viaRelative = engine::Database::open(relative, password());
         QVERIFY(viaLink->locks().tryLock(QStringLiteral("ZipCode"), 11, &m_owner));
         QVERIFY(!viaRelative->locks().tryLock(QStringLiteral("ZipCode"), 11, &m_owner));
+        // A link to the file itself is never followed: 3051, and nothing made beside it.
+        const QString link = m_dir.filePath(QStringLiteral("link.mdb"));
+        QVERIFY(QFile::link(m_path, link));
+        QString description;
+        QCOMPARE(errorOf([&] { engine::Database::open(link, password()); }, &description), int(engine::ErrFileRefused));
+        QVERIFY2(description.contains(link) && description.contains(QStringLiteral("symbolic link")), qPrintable(description));
+        QVERIFY(!QFileInfo::exists(link + QStringLiteral(".lck")));
     }
 
     // Whoever may write the database may take locks: the side file gets the

@@ -113,7 +113,7 @@ private slots:
             if (step == 3)
                 copies = strays(folder);
         });
-        QCOMPARE(steps, QList<int>({1, 2, 3, 4, 5}));
+        QCOMPARE(steps, QList<int>({1, 2, 3, 4, 5, 6})); // 6: the copy is in place
         QCOMPARE(copies.size(), 1);
         QVERIFY2(copies.first().contains(QRegularExpression(QStringLiteral("^Velmora\\.mdb\\.repair-[A-Za-z0-9]{6}$"))),
                  qPrintable(copies.first()));
@@ -302,6 +302,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addRow("file named Temp.mdb") << "temp";
+        QTest::addRow("in a folder reached through a link") << "linked folder";
         QTest::addRow("through a symbolic link") << "link";
     }
 
@@ -314,6 +315,11 @@ private slots:
         QString file = path;
         if (kind == QLatin1String("temp")) {
             QVERIFY(QFile::rename(original, path));
+        } else if (kind == QLatin1String("linked folder")) {
+            path = m_dir.filePath(QStringLiteral("linked")) + QStringLiteral("/Velmora.mdb");
+            file = original;
+            QFile::remove(m_dir.filePath(QStringLiteral("linked")));
+            QVERIFY(QFile::link(folder, m_dir.filePath(QStringLiteral("linked"))));
         } else {
             path = folder + QStringLiteral("/link.mdb");
             file = original;
@@ -321,13 +327,20 @@ private slots:
         }
         const PageInfo leaf = m_leaves.at(5);
         damagePage(file, leaf.number);
+        if (kind == QLatin1String("link")) {
+            // The database is taken by its own name only: a link there is not
+            // followed, and the file it leads to stays as it was.
+            const QByteArray before = readFile(file);
+            QCOMPARE(errorOf([&] { engine::repairDatabase(path, password()); }), int(engine::ErrFileRefused));
+            QCOMPARE(readFile(file), before);
+            QVERIFY(QFileInfo(path).isSymLink());
+            QCOMPARE(strays(folder), QStringList{QStringLiteral("link.mdb")});
+            return;
+        }
         const engine::RepairReport report = engine::repairDatabase(path, password());
         QCOMPARE(readTable(path, QStringLiteral("ZipCodeE")), expectedEnglish(leaf.rowids));
+        QCOMPARE(readTable(file, QStringLiteral("ZipCodeE")), expectedEnglish(leaf.rowids));
         QVERIFY(QFile::exists(report.backupPath));
-        if (kind == QLatin1String("link")) {
-            QVERIFY(QFileInfo(path).isSymLink());
-            QCOMPARE(readTable(file, QStringLiteral("ZipCodeE")), expectedEnglish(leaf.rowids));
-        }
     }
 
     // A repair killed at any step leaves a file at the path that is either the

@@ -151,6 +151,15 @@ class TstSalvage : public QObject {
 
     QString fresh(const QString &name, const QString &fixture) { return freshCopy(fixture, m_dir.filePath(name)); }
 
+    // The database the package ships, made once from data/.
+    QString shippedDatabase()
+    {
+        const QString shipped = m_dir.filePath(QStringLiteral("shipped.mdb"));
+        if (!QFileInfo::exists(shipped))
+            [&] { QCOMPARE(ShippedDatabase::build(QStringLiteral(VELMORA_SOURCE_DIR "/data"), shipped), ShippedDatabase::Outcome::Created); }();
+        return shipped;
+    }
+
     static QList<PageInfo> leaves(const QList<PageInfo> &map, const QString &owner = QStringLiteral("ZipCodeE"))
     {
         QList<PageInfo> result;
@@ -274,6 +283,58 @@ private slots:
         QCOMPARE(engine::Database::open(QFileInfo(source).absolutePath() + QStringLiteral("/Copy.mdb"), password())->userVersion(), 7);
     }
 
+    // Damage to the pages of the schema costs no row: the tables whose
+    // entries it took are found by the shape of their rows (ZipCode's Thai
+    // text, or the order the program makes them in, FormLabel's four fields),
+    // in the shipped file and in one whose postal tables are all Latin text.
+    void schemaPages_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("damage");
+        for (const char *fixture : {"shipped", "latin"}) {
+            for (const char *damage : {"first leaf", "last leaf", "every leaf", "first page and first leaf",
+                                       "first page and every leaf"})
+                QTest::addRow("%s: %s", fixture, damage) << QString::fromLatin1(fixture) << QString::fromLatin1(damage);
+        }
+    }
+
+    void schemaPages()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, damage);
+        const QString original = fixture == QLatin1String("shipped") ? shippedDatabase() : m_fixture;
+        QList<int> schemaLeaves;
+        for (const PageInfo &p : pageMap(original))
+            if (p.owner == QLatin1String("sqlite_master") && p.type == TableLeaf && p.number > 1)
+                schemaLeaves << p.number;
+        std::sort(schemaLeaves.begin(), schemaLeaves.end());
+        QVERIFY2(schemaLeaves.size() >= 2, "the schema fits on its first page: nothing to damage");
+        const QString source = fresh(QStringLiteral("schema"), original);
+        QList<int> damaged;
+        if (damage.startsWith(QLatin1String("first page")))
+            damaged << 1;
+        if (damage.contains(QLatin1String("every leaf")))
+            damaged << schemaLeaves;
+        else if (damage.contains(QLatin1String("first leaf")))
+            damaged << schemaLeaves.first();
+        else
+            damaged << schemaLeaves.last();
+        for (int number : std::as_const(damaged))
+            flipByte(source, number, 600);
+        QCOMPARE(errorOf([&] { engine::Database::open(source, password()); }), int(engine::ErrDatabaseDamaged));
+
+        const QString copy = QFileInfo(source).absolutePath() + QStringLiteral("/Copy.mdb");
+        const engine::CompactReport report = engine::compactDatabase(source, copy, password());
+        for (const QString &table : {QStringLiteral("ZipCode"), QStringLiteral("ZipCodeE"), QStringLiteral("FormLabel")}) {
+            QCOMPARE(readTable(copy, table), readTable(original, table));
+            const engine::TableReport *t = tableIn(report, table);
+            QVERIFY2(t && t->readable && t->lostExact && t->lost == 0, qPrintable(table));
+        }
+        QCOMPARE(report.rowsLost, 0);
+        QCOMPARE(schemaNames(copy), schemaNames(original));
+        QCOMPARE(engine::Database::open(copy, password())->integrityCheck(), QStringLiteral("ok"));
+    }
+
     // Rows whose notes spill onto overflow pages: one flipped byte anywhere
     // costs only the rows that page holds.
     void longNotes_data()
@@ -328,7 +389,8 @@ private slots:
     // A file cut short: what each table lost, counted against what the rest
     // of the file still shows. A count is exact only when something in the
     // file vouches for it; otherwise it is a floor, and a table that lost rows
-    // never reads as whole.
+    // never reads as whole. The ceiling from the row ids around the lost
+    // parts holds, up to the highest row id the file still shows.
     void cutShort_data()
     {
         QTest::addColumn<double>("kept"); // share of the file left
@@ -340,11 +402,7 @@ private slots:
     void cutShort()
     {
         QFETCH(double, kept);
-        static QString shipped;
-        if (shipped.isEmpty()) {
-            shipped = m_dir.filePath(QStringLiteral("shipped.mdb"));
-            QCOMPARE(ShippedDatabase::build(QStringLiteral(VELMORA_SOURCE_DIR "/data"), shipped), ShippedDatabase::Outcome::Created);
-        }
+        const QString shipped = shippedDatabase();
         const QString path = fresh(QStringLiteral("cut"), shipped);
         QFile file(path);
         QVERIFY(file.resize(qint64(double(file.size()) * kept)));
@@ -359,15 +417,29 @@ private slots:
             for (auto it = after.begin(); it != after.end(); ++it)
                 QCOMPARE(it.value(), before.value(it.key()));
             const qint64 lost = before.size() - after.size();
+            // The rows lost up to the row id the bounds count to.
+            qint64 lostCounted = 0;
+            for (auto it = before.begin(); it != before.end(); ++it)
+                if (!after.contains(it.key()) && (t.countedUpTo == 0 || it.key() <= t.countedUpTo))
+                    ++lostCounted;
             trueLoss += lost;
-            qInfo("%s: %lld of %lld saved, report: %lld lost%s%s", qPrintable(t.table), qint64(after.size()),
-                  qint64(before.size()), t.lost, t.lostExact ? "" : " at least", t.readable ? "" : ", unreadable");
+            qInfo("%s: %lld of %lld saved, report: %lld lost%s%s%s", qPrintable(t.table), qint64(after.size()),
+                  qint64(before.size()), t.lost, t.lostExact ? "" : " at least", t.readable ? "" : ", unreadable",
+                  t.lostAtMost < 0 ? ""
+                                   : qPrintable(QStringLiteral(", at most %1%2").arg(t.lostAtMost).arg(
+                                         t.countedUpTo ? QStringLiteral(" up to row %1").arg(t.countedUpTo) : QString())));
             QCOMPARE(t.saved, qint64(after.size()));
             QVERIFY2(t.lost <= lost, qPrintable(t.table));
             if (t.lostExact)
                 QCOMPARE(t.lost, lost);
             if (lost > 0)
                 QVERIFY2(t.lost > 0 || !t.lostExact || !t.readable, qPrintable(t.table));
+            // The bounds hold, and the shipped file's row ids, one after
+            // another, make the upper one the true count.
+            if (!t.lostExact && t.readable) {
+                QVERIFY2(t.lostAtMost >= lostCounted, qPrintable(t.table));
+                QCOMPARE(t.lostAtMost, lostCounted);
+            }
         }
         QVERIFY(report.rowsLost <= trueLoss);
     }

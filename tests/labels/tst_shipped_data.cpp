@@ -56,7 +56,19 @@ const QStringList kLabelKeys = {
     QStringLiteral("ER40"),  QStringLiteral("ER41"),  QStringLiteral("ER42"),  QStringLiteral("ER43"),
     QStringLiteral("ER44"),  QStringLiteral("ER45"),  QStringLiteral("ER46"),  QStringLiteral("ER47"),
     QStringLiteral("ER48"),  QStringLiteral("ER49"),
+    // Damage met in use, a file planted beside the database, a loss between two figures.
+    QStringLiteral("ER70"),  QStringLiteral("ER71"),  QStringLiteral("ER72"),  QStringLiteral("ER73"),
 };
+
+// With the check of a list of addresses: its menu item and its window's CL001 to CL099.
+QStringList labelKeys()
+{
+    QStringList keys = kLabelKeys;
+    keys << QStringLiteral("MF200");
+    for (int i = 1; i <= 99; ++i)
+        keys << QStringLiteral("CL%1").arg(i, 3, 10, QChar(u'0'));
+    return keys;
+}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -201,13 +213,14 @@ void TestShippedData::labelTableHoldsEveryKeyAndNothingElse()
 {
     auto db = openShipped();
     const QStringList ids = column(*db, QStringLiteral("SELECT ID FROM FormLabel"));
-    QSet<QString> expected(kLabelKeys.begin(), kLabelKeys.end());
+    const QStringList keys = labelKeys();
+    QSet<QString> expected(keys.begin(), keys.end());
     expected << QStringLiteral("Lang") << QStringLiteral("Font");
     QCOMPARE(QSet<QString>(ids.begin(), ids.end()), expected);
     QCOMPARE(ids.size(), expected.size());
 
     engine::Statement st = db->prepare(QStringLiteral("SELECT English, Other FROM FormLabel WHERE ID = ?"));
-    for (const QString &key : kLabelKeys) {
+    for (const QString &key : keys) {
         st.reset();
         st.bind(1, key);
         QVERIFY2(st.step(), qPrintable(key));

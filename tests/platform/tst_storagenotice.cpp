@@ -22,7 +22,8 @@ private slots:
         QTest::addRow("disk or network error") << int(engine::ErrIo) << false << "ER53";
         QTest::addRow("file moved or deleted") << int(engine::ErrFileNotFound) << false << "ER54";
         QTest::addRow("record locked") << int(engine::ErrRecordLocked) << false << "";
-        QTest::addRow("damaged") << int(engine::ErrDatabaseDamaged) << false << "";
+        QTest::addRow("damaged, met in use") << int(engine::ErrDatabaseDamaged) << false << "ER70";
+        QTest::addRow("a planted file beside it") << int(engine::ErrFileRefused) << false << "ER71";
         QTest::addRow("busy") << int(engine::ErrBusy) << false << "";
         QTest::addRow("in use by a repair") << int(engine::ErrFileInUse) << false << "";
         QTest::addRow("wrong password of a file") << int(engine::ErrNotValidPassword) << false << "";
@@ -47,7 +48,8 @@ private slots:
     void everyNoticeHasBothTexts()
     {
         const QStringList keys = {QString::fromLatin1(kReadOnlyNoticeLabel), QStringLiteral("ER51"), QStringLiteral("ER52"),
-                                  QStringLiteral("ER53"), QStringLiteral("ER54"), QStringLiteral("SV001"),
+                                  QStringLiteral("ER53"), QStringLiteral("ER54"), QStringLiteral("ER70"),
+                                  QStringLiteral("ER71"), QStringLiteral("SV001"),
                                   QStringLiteral("SV002"), QStringLiteral("SV003"), QStringLiteral("SV004")};
         QSet<QString> texts;
         for (const QString &key : keys) {

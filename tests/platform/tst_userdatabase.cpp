@@ -5,12 +5,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -59,6 +65,8 @@ private slots:
     void racingStartsKeepOneWholeCopy();
     void failureLeavesNothing_data();
     void failureLeavesNothing();
+    void leftoverOfAKilledStartIsRemoved();
+    void leftoversThatAreNotOursStay();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -200,3 +208,65 @@ void UserDatabaseTest::failureLeavesNothing()
 
 QTEST_GUILESS_MAIN(UserDatabaseTest)
 #include "tst_userdatabase.moc"
+
+// A first start killed while it copied leaves its copy under the temporary
+// name; the next start removes it, whether or not it has to copy again.
+void UserDatabaseTest::leftoverOfAKilledStartIsRemoved()
+{
+    write(m_shipped, shippedBytes('k', qsizetype(128) << 20));
+    const QString folder = QFileInfo(m_target).path();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QString error;
+        UserDatabase::provide(m_shipped, m_target, &error);
+        ::_exit(0);
+    }
+    QVERIFY(child > 0);
+    QElapsedTimer clock;
+    clock.start();
+    while (namesIn(folder).isEmpty() && clock.elapsed() < 10000)
+        QThread::usleep(200);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const QStringList left = namesIn(folder);
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.first().startsWith(QStringLiteral(".Velmora.mdb.")), qPrintable(left.first()));
+
+    QString error;
+    QVERIFY2(UserDatabase::provide(m_shipped, m_target, &error), qPrintable(error));
+    QCOMPARE(namesIn(folder), QStringList{QStringLiteral("Velmora.mdb")});
+    QCOMPARE(testsupport::fileContents(m_target), shippedBytes('k', qsizetype(128) << 20));
+
+    // And one left beside a copy that is already there.
+    write(folder + QStringLiteral("/.Velmora.mdb.Xy12Ab"), "a copy cut short");
+    QVERIFY2(UserDatabase::provide(m_shipped, m_target, &error), qPrintable(error));
+    QCOMPARE(namesIn(folder), QStringList{QStringLiteral("Velmora.mdb")});
+}
+
+// What only looks like a leftover stays: a copy that a start is making right
+// now (it holds it locked), a link under such a name (and what it leads
+// to), a folder.
+void UserDatabaseTest::leftoversThatAreNotOursStay()
+{
+    const QString folder = QFileInfo(m_target).path();
+    QVERIFY(QDir().mkpath(folder));
+    const QString busy = folder + QStringLiteral("/.Velmora.mdb.Busy01");
+    write(busy, "being copied");
+    const int holder = ::open(QFile::encodeName(busy).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    QVERIFY(::fcntl(holder, F_OFD_SETLK, &whole) == 0);
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere.txt"));
+    write(elsewhere, "someone else's");
+    QVERIFY(QFile::link(elsewhere, folder + QStringLiteral("/.Velmora.mdb.Link01")));
+    QVERIFY(QDir(folder).mkdir(QStringLiteral(".Velmora.mdb.Fold01")));
+
+    QString error;
+    QVERIFY2(UserDatabase::provide(m_shipped, m_target, &error), qPrintable(error));
+    ::close(holder);
+    QCOMPARE(namesIn(folder), QStringList({QStringLiteral(".Velmora.mdb.Busy01"), QStringLiteral(".Velmora.mdb.Fold01"),
+                                           QStringLiteral(".Velmora.mdb.Link01"), QStringLiteral("Velmora.mdb")}));
+    QCOMPARE(testsupport::fileContents(busy), QByteArray("being copied"));
+    QCOMPARE(testsupport::fileContents(elsewhere), QByteArray("someone else's"));
+}

@@ -1,7 +1,8 @@
 // One database file shared by several OS accounts: copies of the program run
 // as the accounts "nobody" and "daemon" (through setpriv) in a folder of a
 // group both belong to, as root beside them, and as an account outside the
-// group. Root only: the test is skipped, saying why, otherwise.
+// group; files one account plants under the names the others open. Root
+// only: the test is skipped, saying why, otherwise.
 #include "engine/LockHolder.h"
 
 #include "engine/Database.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <QElapsedTimer>
 
 #include <grp.h>
 #include <pwd.h>
@@ -87,6 +90,32 @@ class TstSharing : public QObject {
         QFile::copy(m_template, path);
         place(path, 0, group, fileMode);
         return path;
+    }
+
+    // Runs `program` with `arguments` as `account` (in the shared group) and waits for it.
+    bool runAs(const Account &account, const QString &program, const QStringList &arguments) const
+    {
+        QProcess p;
+        p.start(QStringLiteral("setpriv"), as(account) + QStringList{program} + arguments);
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // What another account of the group can put under a name in the shared
+    // folder: `kind` as the rows of plantedFiles say. Made by `planter`.
+    void plant(const QString &name, const QString &kind, const QString &missingFile, const QString &victimFile,
+               const QString &rootOnlyFile, const Account &planter)
+    {
+        if (kind == QLatin1String("link to a missing file"))
+            QVERIFY(runAs(planter, QStringLiteral("ln"), {QStringLiteral("-s"), missingFile, name}));
+        else if (kind == QLatin1String("link to a file of the victim"))
+            QVERIFY(runAs(planter, QStringLiteral("ln"), {QStringLiteral("-s"), victimFile, name}));
+        else if (kind == QLatin1String("link into a root-only folder"))
+            QVERIFY(runAs(planter, QStringLiteral("ln"), {QStringLiteral("-s"), rootOnlyFile, name}));
+        else if (kind == QLatin1String("FIFO"))
+            QVERIFY(runAs(planter, QStringLiteral("mkfifo"), {QStringLiteral("-m"), QStringLiteral("666"), name}));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(runAs(planter, QStringLiteral("mkdir"), {QStringLiteral("-m"), QStringLiteral("777"), name}));
+        QVERIFY2(QFileInfo(name).isSymLink() || QFileInfo::exists(name), qPrintable(name));
     }
 
     QString labelOf(const QString &path, const QString &key)
@@ -325,6 +354,130 @@ private slots:
         QCOMPARE(reader.command(QStringLiteral("quit")), QStringLiteral("ok"));
         QVERIFY(reader.process().waitForFinished(5000));
         QVERIFY(engine::RecordLocks::tryExclusive(lockPath, nullptr));
+    }
+
+    // Files another account of the group plants under the names a copy opens:
+    // the database itself, its journal, its lock file, and the names of the
+    // repair's copies. Nothing is followed or written through them, nothing
+    // waits on a FIFO, nothing is made where a link leads; a copy says which
+    // name it refused (3051) or browses when only the lock file is refused.
+    void plantedFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        for (const char *name : {"journal", "lock file", "database", "repair copy"})
+            for (const char *kind : {"link to a missing file", "link to a file of the victim", "link into a root-only folder",
+                                     "FIFO", "folder"})
+                QTest::addRow("%s: %s", name, kind) << QString::fromLatin1(name) << QString::fromLatin1(kind);
+        QTest::addRow("database: a device") << "database" << "device";
+    }
+
+    void plantedFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(':'), QLatin1Char('_'));
+        const QString path = sharedDatabase(QStringLiteral("planted ") + tag, 02770, 0660, m_shared);
+        const QString folder = QFileInfo(path).absolutePath();
+        const Account root{QStringLiteral("root"), 0, 0};
+        const Account &planter = m_first;
+        // The victim of a link to its own file is daemon; root otherwise, who
+        // may write anywhere a link leads.
+        const Account &victim = kind == QLatin1String("link to a file of the victim") ? m_second : root;
+
+        // daemon's own files in a folder only daemon may enter, one of them a
+        // database with its lock file; a folder only root may enter.
+        const QString home = m_dir.filePath(QStringLiteral("home ") + tag);
+        QDir().mkpath(home);
+        const QString victimFile = home + QStringLiteral("/victim.mdb");
+        QFile::copy(m_template, victimFile);
+        {
+            QFile lock(victimFile + QStringLiteral(".lck"));
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+        }
+        for (const QString &f : {victimFile, victimFile + QStringLiteral(".lck")})
+            place(f, m_second.uid, m_second.gid, 0600);
+        place(home, m_second.uid, m_second.gid, 0700);
+        const QString rootOnly = m_dir.filePath(QStringLiteral("root only ") + tag);
+        QDir().mkpath(rootOnly);
+        place(rootOnly, 0, 0, 0700);
+        const QString rootOnlyFile = rootOnly + QStringLiteral("/secret.mdb");
+        const QString missingFile = m_dir.filePath(QStringLiteral("missing ") + tag);
+        const QByteArray victimBytes = testsupport::fileContents(victimFile);
+
+        auto untouched = [&] {
+            QCOMPARE(testsupport::fileContents(victimFile), victimBytes);
+            QCOMPARE(octal(stateOf(victimFile).mode), octal(0600));
+            QVERIFY(stateOf(victimFile + QStringLiteral(".lck")).exists);
+            QCOMPARE(QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+            QVERIFY(!stateOf(missingFile).exists);
+        };
+        QElapsedTimer clock;
+        clock.start();
+
+        if (name == QLatin1String("journal")) {
+            const QString journal = path + QStringLiteral("-journal");
+            const QString before = labelOf(path, QStringLiteral("T2900"));
+            {
+                // Planted while the victim's copy has the file open: its next read or save refuses it.
+                LockHolder copy(path, {}, password(), as(victim));
+                QCOMPARE(copy.answer(), QStringLiteral("ready"));
+                plant(journal, kind, missingFile, victimFile, rootOnlyFile, planter);
+                QString answer = copy.command(QStringLiteral("edit T2900"));
+                if (answer == QLatin1String("ok")) {
+                    QCOMPARE(copy.command(QStringLiteral("set English through the plant")), QStringLiteral("ok"));
+                    answer = copy.command(QStringLiteral("update"));
+                }
+                QCOMPARE(answer, QStringLiteral("error 3051"));
+            }
+            {
+                LockHolder copy(path, {}, password(), as(victim));
+                QCOMPARE(copy.answer(), QStringLiteral("error 3051")); // and at the next start
+            }
+            untouched();
+            QVERIFY(stateOf(journal).exists);
+            // Once it is gone, the same copy saves as always.
+            QVERIFY(runAs(planter, QStringLiteral("rm"), {QStringLiteral("-rf"), journal}));
+            LockHolder copy(path, {}, password(), as(victim));
+            QCOMPARE(copy.answer(), QStringLiteral("ready"));
+            QCOMPARE(copy.command(QStringLiteral("read T2900")), before);
+            QCOMPARE(copy.command(QStringLiteral("edit T2900")), QStringLiteral("ok"));
+            QCOMPARE(copy.command(QStringLiteral("set English after the plant")), QStringLiteral("ok"));
+            QCOMPARE(copy.command(QStringLiteral("update")), QStringLiteral("ok"));
+            QCOMPARE(labelOf(path, QStringLiteral("T2900")), QStringLiteral("after the plant"));
+        } else if (name == QLatin1String("lock file")) {
+            const QString lock = path + QStringLiteral(".lck");
+            plant(lock, kind, missingFile, victimFile, rootOnlyFile, planter);
+            LockHolder copy(path, {}, password(), as(victim));
+            QCOMPARE(copy.answer(), QStringLiteral("ready"));
+            // It browses, saying why; it locks and saves nothing.
+            QCOMPARE(copy.command(QStringLiteral("mode")), QStringLiteral("readonly"));
+            QCOMPARE(copy.command(QStringLiteral("edit T2900")), QStringLiteral("error 3027"));
+            untouched();
+        } else if (name == QLatin1String("database")) {
+            QString planted = folder + QStringLiteral("/Planted.mdb");
+            if (kind == QLatin1String("device"))
+                planted = QStringLiteral("/dev/null");
+            else
+                plant(planted, kind, missingFile, victimFile, rootOnlyFile, planter);
+            // (One that an older version left beside /dev/null stays as it is.)
+            const FileState lockBefore = stateOf(planted + QStringLiteral(".lck"));
+            LockHolder copy(planted, {}, password(), as(victim));
+            QCOMPARE(copy.answer(), QStringLiteral("error 3051"));
+            QCOMPARE(stateOf(planted + QStringLiteral(".lck")).inode, lockBefore.inode);
+            QVERIFY(!stateOf(planted + QStringLiteral("-journal")).exists);
+            untouched();
+        } else {
+            // A name the repair's copies take, planted beside the file: the
+            // repair leaves it alone and uses no file it leads to.
+            const QString copyName = path + QStringLiteral(".repair-AbC123");
+            plant(copyName, kind, missingFile, victimFile, rootOnlyFile, planter);
+            LockHolder repair(path, {QStringLiteral("repair"), QStringLiteral("0")}, password(), as(victim));
+            QCOMPARE(repair.answer(), QStringLiteral("ok"));
+            untouched();
+            QVERIFY(QFileInfo(copyName).isSymLink() || QFileInfo::exists(copyName));
+        }
+        QVERIFY2(clock.elapsed() < 30000, "a copy waited on a planted file");
     }
 };
 

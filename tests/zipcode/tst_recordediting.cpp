@@ -746,6 +746,21 @@ void TestRecordEditing::browseListFollowsSavesAndDeletes()
     fx.platform.answers.enqueue(MsgAnswer::Yes);
     QVERIFY(fx.trigger(u"tbrDelete"_qs));
     QCOMPARE(listed(), (QStringList{u"Mueang Chiang Mai|50000|Old town\nsecond line"_qs, u"San Sai|50000|north"_qs}));
+
+    // A record moved to another province leaves the list; the list is as a fresh read gives it.
+    fx.platform.messages.clear();
+    search(w, u"50000"_qs);
+    QVERIFY(fx.trigger(u"tbrNext"_qs));
+    QCOMPARE(fieldText(w, 1), u"San Sai"_qs);
+    QVERIFY(fx.trigger(u"tbrCorrect"_qs));
+    clickField(w, 2);
+    typeOver(u"Lamphun"_qs);
+    QVERIFY(fx.trigger(u"tbrSave"_qs));
+    QCOMPARE(listed(), QStringList{u"Mueang Chiang Mai|50000|Old town\nsecond line"_qs});
+    const QStringList shown = listed();
+    tree->tvwDB_NodeClick(chiangMai);
+    QCOMPARE(listed(), shown);
+    QVERIFY2(fx.platform.messages.isEmpty(), qPrintable(fx.platform.prompts().join(u'|')));
 }
 
 void TestRecordEditing::everyWayOfClosingAsksFirst_data()
