@@ -22,7 +22,7 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
 # Only what the benchmarks run: the program, the tools and bench/.
 cmake --build "$BUILD" -j "$JOBS" --target velmora velmora-data velmora-genbig \
     bench_engine bench_zipcode bench_startup startup_reference bench_places \
-    velmora-copydb bench_server
+    velmora-copydb bench_server bench_checklist
 
 mkdir -p "$FOLDER"
 BIG="$FOLDER/big.mdb"
@@ -31,6 +31,12 @@ SHIPPED="$FOLDER/shipped.mdb"
 rm -f "$SHIPPED" "$SHIPPED.lck"
 cp "$BUILD/bin/DATA/Velmora.mdb" "$SHIPPED"
 
+# bench_places and bench_checklist time the npm peer in tools/gen-data: its
+# pinned packages are fetched once when npm is at hand (else they say they skip).
+if command -v npm >/dev/null && [ ! -f "$ROOT/tools/gen-data/node_modules/thai-address-universal/package.json" ]; then
+    (cd "$ROOT/tools/gen-data" && timeout 600 npm ci --ignore-scripts --no-audit --no-fund >/dev/null 2>&1) \
+        || echo "bench.sh: npm ci in tools/gen-data failed; the peers' figures will skip"
+fi
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 echo "== load: $(uptime)"
 echo "== bench_startup"
@@ -41,6 +47,8 @@ echo "== bench_engine"
 "$BUILD/bin/bench_engine" "$BIG"
 echo "== bench_places"
 "$BUILD/bin/bench_places" "$BIG" "$SHIPPED"
+echo "== bench_checklist"
+"$BUILD/bin/bench_checklist" "$BUILD/bin/velmora" "$SHIPPED" "$FOLDER"
 echo "== bench_server"
 source "$ROOT/scripts/pgcluster.sh"
 PG_DIR="$FOLDER/pg"

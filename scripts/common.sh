@@ -10,7 +10,9 @@ PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-qpa-plugins libsqlci
 # PostgreSQL server for the server storage's tests, a display without a
 # screen, the command-line clients some tests drive, openssl for the test
 # server's certificates.
-TEST_PACKAGES=(postgresql xvfb xauth sqlcipher libsqlite3-dev openssl)
+# poppler-utils turns printed labels into pictures for their test (Qt's
+# print support comes with qt6-base-dev).
+TEST_PACKAGES=(postgresql xvfb xauth sqlcipher libsqlite3-dev openssl poppler-utils)
 
 # What building and checking the Debian package needs (package.sh, test-package.sh):
 # the packaging tools and checkers, the program's own run-time dependencies,

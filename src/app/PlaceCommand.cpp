@@ -1,5 +1,8 @@
 #include "app/PlaceCommand.h"
 
+#include "app/CommandText.h"
+#include "app/ListCommand.h"
+
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
@@ -29,21 +32,12 @@ namespace {
 
 constexpr int kFound = 0;
 constexpr int kNotFound = 1;
-constexpr int kUsage = 2;
-constexpr int kNoDatabase = 3;
 constexpr int kDefaultLimit = 50;
 
-void print(std::FILE *to, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-}
-
-int usageError(std::FILE *err, const QString &command, const QString &message)
-{
-    print(err, QStringLiteral("velmora %1: %2\nTry 'velmora %1 --help' for more information.\n").arg(command, message));
-    return kUsage;
-}
+using command::kNoDatabase;
+using command::kUsage;
+using command::print;
+using command::usageError;
 
 QString usageOf(const QString &command)
 {
@@ -99,10 +93,9 @@ QString readOptions(const QStringList &arguments, Options &options, bool &help)
             return QStringLiteral("--%1 is given more than once.").arg(name);
     options.database = parser.value(database);
     if (parser.isSet(language)) {
-        const QString code = parser.value(language).toLower();
-        if (code != u"en" && code != u"th")
-            return QStringLiteral("--language takes en or th, not '%1'.").arg(parser.value(language));
-        options.language = code == u"en" ? Table::English : Table::Thai;
+        const QString wrong = command::readLanguage(parser.value(language), options.language);
+        if (!wrong.isEmpty())
+            return wrong;
     }
     if (options.command == u"find" && parser.isSet(limit)) {
         bool ok = false;
@@ -119,8 +112,9 @@ QString readOptions(const QStringList &arguments, Options &options, bool &help)
     return {};
 }
 
-// The database the program itself would open.
-std::unique_ptr<engine::Database> openDatabase(const QString &given)
+} // namespace
+
+std::unique_ptr<engine::Database> PlaceCommand::openDatabase(const QString &given)
 {
     QString path = given;
     if (path.isEmpty()) {
@@ -137,6 +131,8 @@ std::unique_ptr<engine::Database> openDatabase(const QString &given)
     check.checkedStamp = GetSetting(QStringLiteral("CheckedDatabase"));
     return engine::Database::open(path, password, check);
 }
+
+namespace {
 
 QJsonObject placeJson(const PlaceHit &hit)
 {
@@ -248,7 +244,8 @@ QString readAll(std::FILE *in, qsizetype most)
 
 bool PlaceCommand::isCommand(const QStringList &arguments)
 {
-    return arguments.size() > 1 && (arguments.at(1) == u"find" || arguments.at(1) == u"check");
+    return (arguments.size() > 1 && (arguments.at(1) == u"find" || arguments.at(1) == u"check"))
+           || ListCommand::isCommand(arguments);
 }
 
 QString PlaceCommand::helpText()
@@ -258,12 +255,15 @@ QString PlaceCommand::helpText()
                           "                         the places the text names, one a line, best first\n"
                           "  velmora check [--language en|th] [--json] ADDRESS|-\n"
                           "                         whether the address's parts belong together, and the\n"
-                          "                         address as it should be written\n"
-                          "  velmora find --help, velmora check --help: more\n\n");
+                          "                         address as it should be written\n")
+                          + ListCommand::helpText()
+                          + QStringLiteral("  velmora find --help, velmora check --help, velmora check-list --help: more\n\n");
 }
 
 int PlaceCommand::run(const QStringList &arguments, std::FILE *in, std::FILE *out, std::FILE *err)
 {
+    if (ListCommand::isCommand(arguments))
+        return ListCommand::run(arguments, in, out, err);
     Options options;
     bool help = false;
     const QString error = readOptions(arguments, options, help);

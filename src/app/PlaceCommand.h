@@ -3,6 +3,11 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <memory>
+
+namespace engine {
+class Database;
+}
 
 /// The program's two commands that need no display, on the same database as
 /// the program (--database, else the setting DataBaseZ, else the default
@@ -22,12 +27,16 @@
 /// be read. --json prints one JSON object instead (see the README).
 class PlaceCommand {
 public:
-    /// True when `arguments` (the program's name first) start with "find" or "check".
+    /// True when `arguments` (the program's name first) start with "find",
+    /// "check" or "check-list" (ListCommand's).
     static bool isCommand(const QStringList &arguments);
     /// Runs the command; needs the application object (for the settings).
     /// `in` is read for "check -". Returns the exit status.
     static int run(const QStringList &arguments, std::FILE *in = stdin, std::FILE *out = stdout,
                    std::FILE *err = stderr);
-    /// The lines the program's --help gives the two commands.
+    /// The lines the program's --help gives the commands.
     static QString helpText();
+    /// The database the program itself would open: `given` (--database),
+    /// else the setting DataBaseZ, else the default one. Engine errors reach the caller.
+    static std::unique_ptr<engine::Database> openDatabase(const QString &given);
 };

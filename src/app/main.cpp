@@ -4,7 +4,9 @@
 #include "app/ProcessGuard.h"
 #include "app/RuntimeFolder.h"
 #include "engine/Wipe.h"
+#include "listwindow/AddressListWindow.h"
 #include "mainwindow/frmMain.h"
+#include "places/PlaceIndex.h"
 #include "platform/DatabaseFile.h"
 #include "platform/FailureGuard.h"
 #include "platform/FirstPaintExit.h"
@@ -55,6 +57,21 @@ int main(int argc, char *argv[])
         app.installEventFilter(new FirstPaintExit([] { return static_cast<QWidget *>(goMainForm); }, &app));
 
     frmMain::setChildFactory([] { return new FrmZipCode; });
+    // File > Check a list of addresses: a window of the frame's, in its
+    // language and font, reading the places through a connection of its own.
+    frmMain::setListWindowFactory([](QWidget *frame) -> QWidget * {
+        AddressListWindow::Services services;
+        services.word = [](const QString &key) { return goMainForm ? goMainForm->GetWord(key) : QStringLiteral(" "); };
+        services.font = [] { return goMainForm ? goMainForm->mvFont : QFont(); };
+        services.openDatabase = places::PlaceIndex::openerFor(*goDatabase, gcPassword);
+        services.showHelp = [](QWidget *owner) {
+            if (goMainForm)
+                platform().showHelp(goMainForm->mcHelpFile, owner);
+        };
+        auto *window = new AddressListWindow(std::move(services), frame);
+        QObject::connect(goMainForm, &frmMain::labelsChanged, window, &AddressListWindow::retranslate);
+        return window;
+    });
     try {
         if (!Main())
             return 1;

@@ -16,8 +16,9 @@ namespace schema {
 /// 4: a record that makes sense, text that fits, the address check's and the
 ///    finder's new texts, damage met during use, a refused file beside the
 ///    database, a loss between two figures;
-/// 5: the check of a large file while the window is up.
-constexpr int kVersion = 5;
+/// 5: the check of a list of addresses and its labels;
+/// 6: the check of a large file while the window is up.
+constexpr int kVersion = 6;
 
 /// One table or index of the format, as sqlite_master names it.
 struct Object {

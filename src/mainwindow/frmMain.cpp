@@ -149,6 +149,9 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 bool frmMain::Form_QueryUnload()
 {
+    // The list of addresses asks first when what was checked there is not saved.
+    if (m_listWindow && !m_listWindow->close())
+        return false;
     mnuRecordClose_Click();
     if (giToolbarCount > 0) {
         platform().msgBox(GetWord(QStringLiteral("ER17")), MsgStyle::Critical);

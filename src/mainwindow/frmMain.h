@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -41,6 +42,10 @@ public:
     /// How the postal-code child window is made; nullptr or an empty factory
     /// makes the frame open no child.
     static void setChildFactory(std::function<QWidget *()> factory);
+    /// How the window of a list of addresses (File > Check a list of
+    /// addresses) is made, a window of its own owned by `frame`; without a
+    /// factory the item does nothing.
+    static void setListWindowFactory(std::function<QWidget *(QWidget *frame)> factory);
 
     // Labels.
     /// Opens the label table of goDatabase and reads from it the shared font,
@@ -93,11 +98,18 @@ public slots:
     /// File > Open postal codes: the postal-code window again after it was
     /// closed, or to the front when it is open.
     void mnuFileZipCode_Click();
+    /// File > Check a list of addresses: its window, or to the front when open.
+    void mnuFileCheckList_Click();
     void mnuFileExit_Click();
     void mnuHelpContents_Click();
     void mnuHelpAbout_Click();
     void Timer1_Timer();
     void Picture1_Click();
+
+signals:
+    /// The menus were captioned again (a language switch, another font):
+    /// the frame's own windows follow.
+    void labelsChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -160,4 +172,5 @@ private:
     bool m_checkAfterPaint = false;
     QLabel *m_checkText = nullptr;
     QProgressBar *m_checkBar = nullptr;
+    QPointer<QWidget> m_listWindow; ///< the window of a list of addresses, while open
 };

@@ -26,6 +26,7 @@ struct MenuItem {
 // File > Language is built apart, with its two check items.
 constexpr MenuItem kFileItems[] = {
     {"mnuFileZipCode", "&Open postal codes", "Ctrl+O", false},
+    {"mnuFileCheckList", "&Check a list of addresses...", "Ctrl+L", false},
     {"mnuDefaultFonts", "&Fonts", nullptr, false},
     {"mnuFileBar00", nullptr, nullptr, false},
     {"mnuFileExit", "E&xit", nullptr, false},
@@ -62,7 +63,8 @@ constexpr const char *kRecordShortcutItems[] = {
 
 // The keyed captions, in the order MenuLabel sets them.
 constexpr std::pair<const char *, const char *> kCaptionKeys[] = {
-    {"mnuFile", "MF000"},          {"mnuFileZipCode", "MF100"},   {"mnuFileExit", "MF999"},
+    {"mnuFile", "MF000"},          {"mnuFileZipCode", "MF100"},   {"mnuFileCheckList", "MF200"},
+    {"mnuFileExit", "MF999"},
     {"mnuRecord", "MR000"},
     {"mnuRecordFirst", "MR100"},   {"mnuRecordPrevious", "MR200"}, {"mnuRecordNext", "MR300"},
     {"mnuRecordLast", "MR400"},    {"mnuRecordNew", "MR500"},     {"mnuRecordRestore", "MR600"},
@@ -117,6 +119,7 @@ void frmMain::buildMenus()
     connect(menuAction("mnuFileLanguageEnglish"), &QAction::triggered, this, &frmMain::mnuFileLanguageEnglish_Click);
     connect(menuAction("mnuFileLanguageOther"), &QAction::triggered, this, &frmMain::mnuFileLanguageOther_Click);
     connect(menuAction("mnuFileZipCode"), &QAction::triggered, this, &frmMain::mnuFileZipCode_Click);
+    connect(menuAction("mnuFileCheckList"), &QAction::triggered, this, &frmMain::mnuFileCheckList_Click);
     connect(menuAction("mnuDefaultFonts"), &QAction::triggered, this, &frmMain::mnuDefaultFonts_Click);
     connect(menuAction("mnuFileExit"), &QAction::triggered, this, &frmMain::mnuFileExit_Click);
     connect(menuAction("mnuHelpContents"), &QAction::triggered, this, &frmMain::mnuHelpContents_Click);
@@ -135,6 +138,32 @@ void frmMain::buildMenus()
     };
     for (const auto &[name, slot] : recordCommands)
         connect(menuAction(name), &QAction::triggered, this, slot);
+}
+
+namespace {
+
+std::function<QWidget *(QWidget *)> &listWindowFactory()
+{
+    static std::function<QWidget *(QWidget *)> factory;
+    return factory;
+}
+
+} // namespace
+
+void frmMain::setListWindowFactory(std::function<QWidget *(QWidget *frame)> factory)
+{
+    listWindowFactory() = std::move(factory);
+}
+
+void frmMain::mnuFileCheckList_Click()
+{
+    if (!m_listWindow && listWindowFactory())
+        runGuarded([this] { m_listWindow = listWindowFactory()(this); });
+    if (!m_listWindow)
+        return;
+    m_listWindow->show();
+    m_listWindow->raise();
+    m_listWindow->activateWindow();
 }
 
 QAction *frmMain::menuAction(const char *name) const
@@ -172,6 +201,7 @@ void frmMain::MenuLabel()
         if (!tip.trimmed().isEmpty())
             picture->setAccessibleName(tip.trimmed());
     }
+    emit labelsChanged();
 }
 
 // A focused text field claims Ctrl+A, Ctrl+E, Ctrl+U, ... for itself (select

@@ -8,7 +8,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <numeric>
 
@@ -64,6 +66,9 @@ constexpr int kNameLevels = 3;
 using Parsed = AddressParser::Parsed;
 using Mention = AddressParser::Mention;
 
+// Per level, the mentions that name this level of a place (a few: held on the stack).
+using Options = std::array<QVarLengthArray<int, 8>, kNameLevels>;
+
 struct Scored {
     quint32 place = 0;
     int score = 0;
@@ -72,19 +77,52 @@ struct Scored {
 
 class Scorer {
 public:
-    Scorer(const PlaceData &data, const Parsed &parsed, qint64 code) : m_data(data), m_parsed(parsed), m_code(code) {}
+    Scorer(const PlaceData &data, const Parsed &parsed, qint64 code) : m_data(data), m_parsed(parsed), m_code(code)
+    {
+        // Which mentions give each name, and which may stand for each level:
+        // a place's options are then a lookup per level.
+        m_fewMentions = parsed.mentions.size() <= 64;
+        if (!m_fewMentions)
+            return;
+        for (qsizetype m = 0; m < parsed.mentions.size(); ++m) {
+            const Mention &mention = parsed.mentions[m];
+            for (int l = 0; l < kNameLevels; ++l)
+                if (!mention.level || *mention.level == Level(l))
+                    m_atLevel[size_t(l)] |= quint64(1) << m;
+            for (const quint32 name : mention.names)
+                m_mentionsOf.push_back({name, quint64(1) << m});
+        }
+        std::sort(m_mentionsOf.begin(), m_mentionsOf.end());
+        size_t kept = 0;
+        for (size_t i = 0; i < m_mentionsOf.size(); ++i) {
+            if (kept > 0 && m_mentionsOf[kept - 1].first == m_mentionsOf[i].first)
+                m_mentionsOf[kept - 1].second |= m_mentionsOf[i].second;
+            else
+                m_mentionsOf[kept++] = m_mentionsOf[i];
+        }
+        m_mentionsOf.resize(kept);
+    }
 
     Scored score(quint32 id) const
     {
         const PlaceData::Place &p = m_data.place(id);
-        std::array<QList<int>, kNameLevels> options;
-        for (qsizetype m = 0; m < m_parsed.mentions.size(); ++m) {
-            const Mention &mention = m_parsed.mentions[m];
-            for (int l = 0; l < kNameLevels; ++l) {
-                if ((Level(l) == Level::SubDistrict && p.districtOnly) || (mention.level && *mention.level != Level(l)))
+        Options options;
+        for (int l = 0; l < kNameLevels; ++l) {
+            if (Level(l) == Level::SubDistrict && p.districtOnly)
+                continue;
+            const quint32 name = p.name(Level(l));
+            if (m_fewMentions) {
+                const auto at = std::lower_bound(m_mentionsOf.begin(), m_mentionsOf.end(), std::pair<quint32, quint64>{name, 0});
+                if (at == m_mentionsOf.end() || at->first != name)
                     continue;
-                const quint32 name = p.name(Level(l));
-                if (std::find(mention.names.begin(), mention.names.end(), name) != mention.names.end())
+                for (quint64 mask = at->second & m_atLevel[size_t(l)]; mask; mask &= mask - 1)
+                    options[size_t(l)].append(std::countr_zero(mask));
+                continue;
+            }
+            for (qsizetype m = 0; m < m_parsed.mentions.size(); ++m) {
+                const Mention &mention = m_parsed.mentions[m];
+                if ((!mention.level || *mention.level == Level(l))
+                    && std::find(mention.names.begin(), mention.names.end(), name) != mention.names.end())
                     options[size_t(l)].append(int(m));
             }
         }
@@ -115,7 +153,7 @@ private:
     }
 
     // The best choice of one mention per level, each mention used once.
-    void assign(const std::array<QList<int>, kNameLevels> &options, int level, std::array<int, kNameLevels> &chosen,
+    void assign(const Options &options, int level, std::array<int, kNameLevels> &chosen,
                 int &best, AddressReading &reading) const
     {
         if (level == kNameLevels) {
@@ -139,36 +177,101 @@ private:
     const PlaceData &m_data;
     const Parsed &m_parsed;
     qint64 m_code;
+    bool m_fewMentions = false;
+    std::vector<std::pair<quint32, quint64>> m_mentionsOf; // name, the mentions that give it (a bit each)
+    std::array<quint64, kNameLevels> m_atLevel{};          // the mentions that may stand for a level
 };
 
-// Every place that has a name the address gives, or its code.
-std::vector<quint32> candidatesOf(const PlaceData &data, const Parsed &parsed, qint64 code)
+// The most a place may score through name `name`: the weights of the parts it
+// is known as, each as written after its administrative word.
+int mostThrough(const PlaceLookup &lookup, quint32 name)
 {
-    const PlaceLookup &lookup = data.lookup();
-    std::vector<quint32> ids;
-    auto add = [&](quint32 name) {
-        const auto [from, to] = lookup.placesOf(name);
-        ids.insert(ids.end(), from, to);
-    };
-    for (const Mention &m : parsed.mentions)
-        for (const quint32 name : m.names)
-            add(name);
-    if (code >= 0)
-        add(quint32(code));
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    ids.erase(std::remove_if(ids.begin(), ids.end(), [&](quint32 id) { return data.place(id).rows == 0; }), ids.end());
-    return ids;
+    int most = 0;
+    for (int l = 0; l < kNameLevels; ++l)
+        if (lookup.levelsOf(name) & (1 << l))
+            most += kWeight[size_t(l)] + kMarkedMore;
+    return most;
 }
 
-std::vector<Scored> scoreAll(const PlaceData &data, const Parsed &parsed, qint64 code)
+// Scores the places that have a name the address gives, or its code: with
+// `every`, all of them (with a score above 0); else only those that may
+// score at least half as well as the best, the others being left out of the
+// check anyway. A province's name brings all its places: each place's most
+// (the sum of mostThrough() of the names that bring it) lets those that
+// cannot fit go unscored.
+std::vector<Scored> scoreAll(const PlaceData &data, const Parsed &parsed, qint64 code, bool every)
 {
+    // Each place once: the places met in this call of this thread are marked with its round.
+    struct Met {
+        std::vector<quint32> round;
+        std::vector<int> most;
+        quint32 current = 0;
+    };
+    thread_local Met met;
+    const size_t placeCount = data.places().size();
+    if (met.round.size() < placeCount) {
+        met.round.resize(placeCount, 0);
+        met.most.resize(placeCount, 0);
+    }
+    if (++met.current == 0) {
+        std::fill(met.round.begin(), met.round.end(), 0);
+        met.current = 1;
+    }
+    const PlaceLookup &lookup = data.lookup();
+    std::vector<quint32> ids;
+    auto add = [&](quint32 name, int most) {
+        const auto [from, to] = lookup.placesOf(name);
+        for (const quint32 *id = from; id != to; ++id) {
+            if (met.round[*id] != met.current) {
+                met.round[*id] = met.current;
+                met.most[*id] = 0;
+                ids.push_back(*id);
+            }
+            met.most[*id] += most;
+        }
+    };
+    QVarLengthArray<quint32, 32> names;
+    for (const Mention &m : parsed.mentions)
+        names.append(m.names.data(), qsizetype(m.names.size()));
+    std::sort(names.begin(), names.end());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (i == 0 || names[i] != names[i - 1])
+            add(names[i], mostThrough(lookup, names[i]));
+    if (code >= 0)
+        add(quint32(code), kWeight[size_t(Level::Code)]);
+
     const Scorer scorer(data, parsed, code);
     std::vector<Scored> scored;
-    for (const quint32 id : candidatesOf(data, parsed, code)) {
-        Scored s = scorer.score(id);
+    auto score = [&](quint32 id) {
+        if (data.place(id).rows == 0)
+            return 0;
+        const Scored s = scorer.score(id);
         if (s.score > 0)
-            scored.push_back(std::move(s));
+            scored.push_back(s);
+        return s.score;
+    };
+    if (every) {
+        for (const quint32 id : ids)
+            score(id);
+        return scored;
+    }
+    // The places by their most, highest first (a count of each most), scored
+    // until the rest cannot reach half the best.
+    int highest = 0;
+    for (const quint32 id : ids)
+        highest = std::max(highest, met.most[id]);
+    std::vector<quint32> start(size_t(highest) + 2, 0);
+    for (const quint32 id : ids)
+        ++start[size_t(highest - met.most[id]) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<quint32> byMost(ids.size());
+    for (const quint32 id : ids)
+        byMost[start[size_t(highest - met.most[id])]++] = id;
+    int best = 0;
+    for (const quint32 id : byMost) {
+        if (2 * met.most[id] < best)
+            break;
+        best = std::max(best, score(id));
     }
     return scored;
 }
@@ -298,7 +401,7 @@ void fillStated(const Parsed &parsed, const AddressReading &reading, AddressChec
 
 } // namespace
 
-AddressCheck AddressChecker::check(const PlaceData &data, const QString &address, int maxFits)
+AddressCheck AddressChecker::check(const PlaceData &data, const QString &address, int maxFits, bool otherLanguage)
 {
     AddressCheck check;
     if (address.size() > kLongestAddress) {
@@ -309,10 +412,13 @@ AddressCheck AddressChecker::check(const PlaceData &data, const QString &address
     check.language = parsed.thai ? Table::Thai : Table::English;
     const qint64 code = parsed.code.isEmpty() ? -1 : data.names().find(parsed.code);
 
-    std::vector<Scored> scored = scoreAll(data, parsed, code);
-    if (std::any_of(parsed.mentions.begin(), parsed.mentions.end(), [](const Mention &m) { return m.guess; })) {
+    // With a misspelt name, the guesses look among the names of every place
+    // the rest of the address points to, before the places are scored again.
+    const bool misspelt = std::any_of(parsed.mentions.begin(), parsed.mentions.end(), [](const Mention &m) { return m.guess; });
+    std::vector<Scored> scored = scoreAll(data, parsed, code, misspelt);
+    if (misspelt) {
         guessUnread(data, parsed, scored);
-        scored = scoreAll(data, parsed, code);
+        scored = scoreAll(data, parsed, code, false);
     }
     if (scored.empty()) {
         for (const Mention &m : parsed.mentions)
@@ -324,34 +430,68 @@ AddressCheck AddressChecker::check(const PlaceData &data, const QString &address
         return check;
     }
 
+    // Only the places that score at least half as well as the best can
+    // fit (the choice below stops at the first that does not): the others
+    // are left out before the order, which each place's key makes once.
+    const int best = std::max_element(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) {
+                         return a.score < b.score;
+                     })->score;
+    scored.erase(std::remove_if(scored.begin(), scored.end(), [best](const Scored &s) { return 2 * s.score < best; }),
+                 scored.end());
     const NameTable &names = data.names();
-    std::stable_sort(scored.begin(), scored.end(), [&](const Scored &a, const Scored &b) {
-        if (a.score != b.score)
-            return a.score > b.score;
-        const PlaceData::Place &pa = data.place(a.place);
-        const PlaceData::Place &pb = data.place(b.place);
-        if ((pa.table == check.language) != (pb.table == check.language))
-            return pa.table == check.language;
-        const std::array<quint32, 4> ka{names.rank(pa.province), names.rank(pa.district), names.rank(pa.sub),
-                                        names.rank(pa.code)};
-        const std::array<quint32, 4> kb{names.rank(pb.province), names.rank(pb.district), names.rank(pb.sub),
-                                        names.rank(pb.code)};
-        return ka < kb;
-    });
+    struct Order {
+        int score;
+        bool otherLanguage;
+        std::array<quint32, 4> ranks;
+        quint32 place; // last: the order is total whatever order the places came in
+        bool operator<(const Order &o) const
+        {
+            if (score != o.score)
+                return score > o.score;
+            if (otherLanguage != o.otherLanguage)
+                return !otherLanguage;
+            if (ranks != o.ranks)
+                return ranks < o.ranks;
+            return place < o.place;
+        }
+    };
+    std::vector<std::pair<Order, size_t>> order;
+    order.reserve(scored.size());
+    for (size_t i = 0; i < scored.size(); ++i) {
+        const PlaceData::Place &p = data.place(scored[i].place);
+        order.push_back({{scored[i].score, p.table != check.language,
+                          {names.rank(p.province), names.rank(p.district), names.rank(p.sub), names.rank(p.code)},
+                          scored[i].place},
+                         i});
+    }
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<Scored> sorted;
+    sorted.reserve(scored.size());
+    for (const auto &[key, i] : order)
+        sorted.push_back(std::move(scored[i]));
+    scored = std::move(sorted);
 
     // The best places, each once as shown in the address's language: all that
     // score as the best, then (for a correction) those that score at least half as well.
-    const int best = scored.front().score;
     QList<quint32> shown;
+    QList<Scored *> readings; // of each fit
     int tied = 0;
     for (Scored &s : scored) {
-        if (check.fits.size() >= maxFits || 2 * s.score < best)
+        if (readings.size() >= maxFits || 2 * s.score < best)
             break;
+        const quint32 id = PlaceQuery::shownPlace(data, s.place, check.language);
+        if (shown.contains(id))
+            continue;
+        shown.append(id);
+        tied += s.score == best ? 1 : 0;
+        readings.append(&s);
+    }
+    // A fit is described only once the verdict, which the first decides,
+    // keeps it.
+    auto addFit = [&](qsizetype f) {
+        Scored &s = *readings.at(f);
         AddressCheck::Fit fit;
         fit.place = PlaceQuery::describe(data, s.place, check.language);
-        if (shown.contains(fit.place.place))
-            continue;
-        shown.append(fit.place.place);
         fit.otherPlace = PlaceQuery::describe(data, s.place, otherTable(check.language));
         readStated(data, parsed, s.reading);
         if (check.fits.isEmpty())
@@ -359,24 +499,35 @@ AddressCheck AddressChecker::check(const PlaceData &data, const QString &address
         for (int l = 0; l < kNameLevels; ++l)
             fit.agrees[size_t(l)] = s.reading.agrees[size_t(l)] && !parsed.mentions[s.reading.mention[size_t(l)]].guess;
         fit.agrees[size_t(Level::Code)] = s.reading.codeAgrees;
+        check.fits.append(fit);
+    };
+    addFit(0);
+    qsizetype kept = readings.size();
+    if (tied > 1) {
+        check.verdict = AddressCheck::Verdict::Choose;
+        kept = tied;
+    } else if (check.wrong().isEmpty() && check.missing().isEmpty()) {
+        check.verdict = AddressCheck::Verdict::Agrees;
+        kept = 1;
+    } else {
+        check.verdict = AddressCheck::Verdict::Corrected;
+    }
+    check.fits.reserve(kept);
+    for (qsizetype f = 1; f < kept; ++f)
+        addFit(f);
+    // The address as it should be written, for the places kept: as given
+    // where it agrees, else with only the place's parts put right.
+    for (qsizetype f = 0; f < check.fits.size(); ++f) {
+        AddressCheck::Fit &fit = check.fits[f];
+        const AddressReading &reading = readings.at(f)->reading;
         std::array<PlaceHit, kTableCount> both;
         both[size_t(check.language)] = fit.place;
         both[size_t(otherTable(check.language))] = fit.otherPlace;
-        tied += s.score == best ? 1 : 0;
-        fit.address[size_t(check.language)] = AddressWriter::corrected(address, parsed, s.reading, both, check.language);
-        fit.address[size_t(otherTable(check.language))] = AddressWriter::withLine(address, parsed, s.reading, fit.otherPlace);
-        check.fits.append(fit);
-    }
-
-    if (tied > 1) {
-        check.verdict = AddressCheck::Verdict::Choose;
-        check.fits = check.fits.mid(0, tied);
-    } else if (check.wrong().isEmpty() && check.missing().isEmpty()) {
-        check.verdict = AddressCheck::Verdict::Agrees;
-        check.fits = check.fits.mid(0, 1);
-        check.fits.front().address[size_t(check.language)] = address.trimmed();
-    } else {
-        check.verdict = AddressCheck::Verdict::Corrected;
+        fit.address[size_t(check.language)] = check.verdict == AddressCheck::Verdict::Agrees
+                                                  ? address.trimmed()
+                                                  : AddressWriter::corrected(address, parsed, reading, both, check.language);
+        if (otherLanguage)
+            fit.address[size_t(otherTable(check.language))] = AddressWriter::withLine(address, parsed, reading, fit.otherPlace);
     }
     return check;
 }

@@ -73,8 +73,13 @@ struct AddressCheck {
 class AddressChecker {
 public:
     static constexpr int kLongestAddress = 4000;
+    static constexpr int kFits = 5; ///< the most places a check offers
 
-    static AddressCheck check(const PlaceData &data, const QString &address, int maxFits = 5);
+    /// With `otherLanguage` false, each fit's address is written only in
+    /// the address's own language (the other stays empty), for a caller
+    /// that shows no other.
+    static AddressCheck check(const PlaceData &data, const QString &address, int maxFits = kFits,
+                              bool otherLanguage = true);
 };
 
 } // namespace places

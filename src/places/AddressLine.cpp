@@ -3,14 +3,25 @@
 #include "places/PlaceFolding.h"
 #include "places/PlaceQuery.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace places {
 
 bool AddressLine::isBangkok(const QString &province)
 {
+    static const QString bangkok = PlaceFolding::key(u"Bangkok");
+    static const QString krungThep = PlaceFolding::key(u"กรุงเทพ");
+    // A list of addresses names the same few provinces again and again:
+    // each is folded once on each thread.
+    thread_local QHash<QString, bool> known;
+    if (const auto it = known.constFind(province); it != known.cend())
+        return *it;
     const QString key = PlaceFolding::key(province);
-    return key == PlaceFolding::key(u"Bangkok") || key.startsWith(PlaceFolding::key(u"กรุงเทพ"));
+    const bool is = key == bangkok || key.startsWith(krungThep);
+    if (known.size() < 1024)
+        known.insert(province, is);
+    return is;
 }
 
 QString AddressLine::format(Table language, const Parts &parts)

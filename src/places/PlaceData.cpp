@@ -193,8 +193,14 @@ void PlaceData::rowDeleted(Table table, qint64 rowid)
 
 std::vector<quint32> PlaceData::placesOfRow(Table table, qint64 rowid) const
 {
+    const std::vector<quint32> *set = setOfRowId(table, rowid);
+    return set ? *set : std::vector<quint32>();
+}
+
+const std::vector<quint32> *PlaceData::setOfRowId(Table table, qint64 rowid) const
+{
     const auto index = rowIndex(table, rowid);
-    return index ? m_sets[m_rows[int(table)].sets[*index]] : std::vector<quint32>();
+    return index ? &m_sets[m_rows[int(table)].sets[*index]] : nullptr;
 }
 
 bool PlaceData::prepare(const std::atomic_bool *cancelled) const
@@ -232,12 +238,14 @@ std::optional<quint32> PlaceData::counterpart(quint32 id) const
     const Place &place = m_places[id];
     if (place.rows == 0)
         return std::nullopt;
-    const std::vector<quint32> mine = placesOfRow(place.table, place.firstRow);
-    const std::vector<quint32> theirs = placesOfRow(otherTable(place.table), place.firstRow);
-    const auto at = std::find(mine.begin(), mine.end(), id);
-    if (at == mine.end() || theirs.size() != mine.size())
+    const std::vector<quint32> *mine = setOfRowId(place.table, place.firstRow);
+    const std::vector<quint32> *theirs = setOfRowId(otherTable(place.table), place.firstRow);
+    if (!mine || !theirs || theirs->size() != mine->size())
         return std::nullopt;
-    const quint32 other = theirs[size_t(at - mine.begin())];
+    const auto at = std::find(mine->begin(), mine->end(), id);
+    if (at == mine->end())
+        return std::nullopt;
+    const quint32 other = (*theirs)[size_t(at - mine->begin())];
     if (m_places[other].code != place.code)
         return std::nullopt;
     return other;

@@ -113,6 +113,7 @@ private:
     void removeRowFrom(Table table, quint32 set, qint64 rowid);
     qint64 lowestRowOf(Table table, quint32 place) const;
     std::optional<size_t> rowIndex(Table table, qint64 rowid) const;
+    const std::vector<quint32> *setOfRowId(Table table, qint64 rowid) const; // null when unknown
     void targetAliasesAt(quint32 nameId);
     bool makeLookup(const std::atomic_bool *cancelled) const; // with m_lookupMutex held
 

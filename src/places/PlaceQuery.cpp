@@ -511,11 +511,16 @@ PlaceResults PlaceQuery::find(const PlaceData &data, const QString &text, Table 
 
 PlaceHit PlaceQuery::describe(const PlaceData &data, quint32 place, Table shownIn)
 {
+    return shownAs(data, shownPlace(data, place, shownIn), shownIn);
+}
+
+quint32 PlaceQuery::shownPlace(const PlaceData &data, quint32 place, Table shownIn)
+{
     if (data.place(place).table != shownIn) {
         if (const auto pair = data.counterpart(place))
-            place = *pair;
+            return *pair;
     }
-    return shownAs(data, place, shownIn);
+    return place;
 }
 
 } // namespace places

@@ -71,6 +71,8 @@ public:
     /// Place `place` as shown in `shownIn`: its counterpart there when row
     /// pairing gives one, else itself (otherEdition); nothing marked.
     static PlaceHit describe(const PlaceData &data, quint32 place, Table shownIn);
+    /// The id of the place describe() shows for `place` in `shownIn`.
+    static quint32 shownPlace(const PlaceData &data, quint32 place, Table shownIn);
 };
 
 } // namespace places

@@ -23,3 +23,14 @@ void setPlatform(Platform *services)
 {
     g_installed = services;
 }
+
+// A desktop without file dialogs answers as a user who cancels.
+QString Platform::openFileName(QWidget *, const QString &, const QString &)
+{
+    return {};
+}
+
+QString Platform::saveFileName(QWidget *, const QString &, const QString &, const QString &)
+{
+    return {};
+}

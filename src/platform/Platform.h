@@ -52,6 +52,14 @@ public:
 
     /// The screen's pointer: true shows the busy pointer, false the default one.
     virtual void setBusyPointer(bool busy) = 0;
+
+    /// The file dialog for opening a file: the file chosen, or empty when the
+    /// user cancelled. `filter` as Qt's file dialogs take it.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &filter);
+    /// The file dialog for saving, starting at `suggested`: the file chosen
+    /// (the dialog asked before it names an existing file), or empty.
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                                 const QString &filter);
 };
 
 /// The platform services in use (the Qt ones unless a test installed its own).

@@ -4,7 +4,7 @@
 
 /// The platform services on Qt: QMessageBox, QFontDialog, a detached
 /// QProcess with no shell in between, the help viewer, the application's
-/// beep and its override cursor.
+/// beep and its override cursor, QFileDialog.
 class QtPlatform final : public Platform {
 public:
     int msgBox(const QString &prompt, int style, const QString &title) override;
@@ -13,4 +13,7 @@ public:
     void showHelp(const QString &file, QWidget *owner) override;
     void Beep() override;
     void setBusyPointer(bool busy) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                         const QString &filter) override;
 };

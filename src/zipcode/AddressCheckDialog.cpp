@@ -1,5 +1,6 @@
 #include "zipcode/AddressCheckDialog.h"
 
+#include "places/AddressCheckText.h"
 #include "places/PlaceIndex.h"
 #include "zipcode/PlaceResultsModel.h"
 
@@ -13,19 +14,7 @@
 #include <algorithm>
 
 using places::AddressCheck;
-using places::Level;
 using places::Table;
-
-namespace {
-
-// The caption of a part, as the lists head their columns.
-QString partName(Level level, const AddressCheckDialog::WordLookup &word)
-{
-    static const char *const kKeys[places::kLevelCount] = {"FP041", "FP042", "FP043", "FP040"};
-    return word(QString::fromLatin1(kKeys[int(level)]));
-}
-
-} // namespace
 
 AddressCheckDialog::AddressCheckDialog(const places::PlaceIndex &index, WordLookup lookup, Clipboard clipboard,
                                        QWidget *parent)
@@ -171,41 +160,5 @@ void AddressCheckDialog::copy(Table language)
 
 QString AddressCheckDialog::verdictText(const AddressCheck &check, const WordLookup &word)
 {
-    auto w = [&word](const char *key) { return word(QString::fromLatin1(key)); };
-    if (check.refused)
-        return w("FP052").arg(places::AddressChecker::kLongestAddress);
-    const bool nothingRead = std::all_of(check.stated.begin(), check.stated.end(), [](const QString &s) { return s.isEmpty(); });
-    switch (check.verdict) {
-    case AddressCheck::Verdict::Agrees:
-        return w("FP030");
-    case AddressCheck::Verdict::Unknown:
-        return nothingRead ? w("FP036") : w("FP035");
-    case AddressCheck::Verdict::Corrected:
-    case AddressCheck::Verdict::Choose:
-        break;
-    }
-    QStringList lines;
-    const QList<Level> wrong = check.wrong();
-    QStringList missing;
-    for (const Level level : check.missing())
-        missing << partName(level, word);
-    if (check.verdict == AddressCheck::Verdict::Choose)
-        lines << w("FP051");
-    else if (wrong.isEmpty())
-        return w("FP031").arg(missing.join(QStringLiteral(", ")));
-    if (!wrong.isEmpty())
-        lines << w("FP032");
-    const places::PlaceHit &best = check.fits.front().place;
-    for (const Level level : wrong) {
-        const QString stated = check.stated[size_t(level)];
-        if (check.unknown[size_t(level)])
-            lines << w("FP034").arg(partName(level, word), stated);
-        else if (check.guessed[size_t(level)])
-            lines << w("FP055").arg(partName(level, word), stated, best.text(level));
-        else
-            lines << w("FP033").arg(partName(level, word), stated, best.text(level));
-    }
-    if (!missing.isEmpty() && check.verdict == AddressCheck::Verdict::Corrected)
-        lines << w("FP056").arg(missing.join(QStringLiteral(", ")));
-    return lines.join(u'\n');
+    return places::AddressCheckText::verdictText(check, word);
 }

@@ -1,5 +1,6 @@
 // velmora find and velmora check, run as a user runs them: the program
 // itself, no display, on the shipped postal codes.
+#include "app/ProgramRun.h"
 #include "places/PlacesFixture.h"
 #include "support/TestDb.h"
 
@@ -43,26 +44,8 @@ void TestPlaceCommand::initTestCase()
 
 TestPlaceCommand::Run TestPlaceCommand::run(const QStringList &arguments, const QByteArray &input, const QString &home)
 {
-    // No display to be had: the commands need none.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("HOME"), home.isEmpty() ? m_dir.path() : home);
-    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    environment.remove(QStringLiteral("XDG_DATA_HOME"));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(VELMORA_PROGRAM), arguments);
-    program.write(input);
-    program.closeWriteChannel();
-    Run r;
-    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.status = program.exitCode();
-    r.out = QString::fromUtf8(program.readAllStandardOutput());
-    r.err = QString::fromUtf8(program.readAllStandardError());
-    return r;
+    const ProgramRun r = runProgram(arguments, input, home.isEmpty() ? m_dir.path() : home);
+    return {r.status, QString::fromUtf8(r.out), r.err};
 }
 
 void TestPlaceCommand::commands_data()

@@ -62,6 +62,16 @@ const QStringList kLabelKeys = {
     QStringLiteral("ER74"),  QStringLiteral("ER75"),  QStringLiteral("ER76"),
 };
 
+// With the check of a list of addresses: its menu item and its window's CL001 to CL099.
+QStringList labelKeys()
+{
+    QStringList keys = kLabelKeys;
+    keys << QStringLiteral("MF200");
+    for (int i = 1; i <= 99; ++i)
+        keys << QStringLiteral("CL%1").arg(i, 3, 10, QChar(u'0'));
+    return keys;
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -205,13 +215,14 @@ void TestShippedData::labelTableHoldsEveryKeyAndNothingElse()
 {
     auto db = openShipped();
     const QStringList ids = column(*db, QStringLiteral("SELECT ID FROM FormLabel"));
-    QSet<QString> expected(kLabelKeys.begin(), kLabelKeys.end());
+    const QStringList keys = labelKeys();
+    QSet<QString> expected(keys.begin(), keys.end());
     expected << QStringLiteral("Lang") << QStringLiteral("Font");
     QCOMPARE(QSet<QString>(ids.begin(), ids.end()), expected);
     QCOMPARE(ids.size(), expected.size());
 
     engine::Statement st = db->prepare(QStringLiteral("SELECT English, Other FROM FormLabel WHERE ID = ?"));
-    for (const QString &key : kLabelKeys) {
+    for (const QString &key : keys) {
         st.reset();
         st.bind(1, key);
         QVERIFY2(st.step(), qPrintable(key));

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +106,7 @@ private slots:
     void closeRefusedWhileChildStaysOpen();
     void closeAsksChildFirst();
     void closeAfterChildWasClosed();
+    void listWindowOfItsOwn();
 
     void bannerRunsAndWraps_data();
     void bannerRunsAndWraps();
@@ -352,6 +354,7 @@ void FrameTest::menuItemsAtLoad()
     } items[] = {
         {"mnuFile", "", true},           {"mnuFileLanguage", "", true},    {"mnuFileLanguageEnglish", "", true},
         {"mnuFileLanguageOther", "", true}, {"mnuDefaultFonts", "", true}, {"mnuFileExit", "", true},
+        {"mnuFileCheckList", "Ctrl+L", true},
         {"mnuRecordFirst", "Ctrl+W", true}, {"mnuRecordPrevious", "Ctrl+E", true},
         {"mnuRecordNext", "Ctrl+R", true},  {"mnuRecordLast", "Ctrl+T", true},
         {"mnuRecordNew", "Ctrl+N", true},   {"mnuRecordRestore", "Ctrl+U", true},
@@ -392,6 +395,60 @@ void FrameTest::closeRefusedWhileChildStaysOpen()
     action(frame, QStringLiteral("mnuFileExit"))->trigger();
     QVERIFY(frame.isVisible());
     QCOMPARE(f.platform.messages.size(), 2);
+}
+
+namespace {
+
+// A window of the frame's own that may refuse to close (what was checked there is not saved).
+class OwnWindow : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool mayClose = true;
+
+protected:
+    void closeEvent(QCloseEvent *event) override { event->setAccepted(mayClose); }
+};
+
+} // namespace
+
+// File > Check a list of addresses: a window of the frame's own, made once
+// by the factory app sets, brought to the front after; it follows the
+// frame's captions and may keep the frame from closing.
+void FrameTest::listWindowOfItsOwn()
+{
+    FrameFixture f;
+    f.useFakeChildren();
+    QList<QPointer<OwnWindow>> made;
+    frmMain::setListWindowFactory([&made](QWidget *frame) {
+        auto *window = new OwnWindow(frame, Qt::Window);
+        made.append(window);
+        return window;
+    });
+    frmMain &frame = f.show();
+    QAction *item = action(frame, u"mnuFileCheckList"_qs);
+    QCOMPARE(item->text(), u"en-MF200"_qs);
+    item->trigger();
+    QCOMPARE(made.size(), 1);
+    QVERIFY(made.front()->isVisible());
+    QVERIFY(made.front()->isWindow());
+    QCOMPARE(made.front()->parentWidget(), &frame);
+    // It is no child of the record commands.
+    QCOMPARE(frame.mdiArea()->subWindowList().size(), 1);
+    made.front()->hide();
+    item->trigger();
+    QCOMPARE(made.size(), 1);
+    QVERIFY(made.front()->isVisible());
+
+    QSignalSpy captioned(&frame, &frmMain::labelsChanged);
+    frame.mnuFileLanguageOther_Click();
+    QCOMPARE(captioned.size(), 1);
+    QCOMPARE(item->text(), u"th-MF200"_qs);
+
+    made.front()->mayClose = false;
+    QVERIFY(!frame.close());
+    QVERIFY(frame.isVisible());
+    made.front()->mayClose = true;
+    QVERIFY(frame.close());
 }
 
 void FrameTest::closeAsksChildFirst()

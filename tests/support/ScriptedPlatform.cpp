@@ -56,6 +56,18 @@ void ScriptedPlatform::setBusyPointer(bool busy)
     pointer.append(busy);
 }
 
+QString ScriptedPlatform::openFileName(QWidget *, const QString &caption, const QString &)
+{
+    fileDialogs.append(caption);
+    return fileChoices.isEmpty() ? QString() : fileChoices.dequeue();
+}
+
+QString ScriptedPlatform::saveFileName(QWidget *, const QString &caption, const QString &, const QString &)
+{
+    fileDialogs.append(caption);
+    return fileChoices.isEmpty() ? QString() : fileChoices.dequeue();
+}
+
 QStringList ScriptedPlatform::prompts() const
 {
     QStringList result;

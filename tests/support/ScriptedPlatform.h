@@ -27,6 +27,7 @@ public:
     // Scripting.
     QQueue<int> answers;            ///< next msgBox answers; when empty, Yes for questions, Ok otherwise
     QQueue<QFont> fontChoices;      ///< next font dialog OK choices; when empty the dialog is cancelled
+    QQueue<QString> fileChoices;    ///< next file dialog choices; when empty the dialog is cancelled
     bool startSucceeds = true;      ///< whether startDetached succeeds
     QString startError = QStringLiteral("No such file or directory");
 
@@ -37,6 +38,7 @@ public:
     QStringList helpShown;
     int beeps = 0;
     QList<bool> pointer;            ///< every setBusyPointer call, in order
+    QStringList fileDialogs;        ///< the caption of each file dialog, in order
 
     int msgBox(const QString &prompt, int style, const QString &title) override;
     bool chooseFont(QFont &font, QWidget *parent) override;
@@ -44,6 +46,9 @@ public:
     void showHelp(const QString &file, QWidget *owner) override;
     void Beep() override;
     void setBusyPointer(bool busy) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &suggested,
+                         const QString &filter) override;
 
     /// The prompts shown so far, in order.
     QStringList prompts() const;
