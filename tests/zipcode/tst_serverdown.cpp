@@ -87,6 +87,9 @@ private slots:
         ZipFixture fx(editRows(), editRows());
         FrmZipCode *w = fx.open();
         QVERIFY(fx.trigger(u"tbrNext"_qs));
+        // The finder reads its places on a thread of its own once the window
+        // has painted; the case below is about a finder that has them.
+        QTRY_VERIFY_WITH_TIMEOUT(w->placeFinder()->index().isReady(), 20000);
         QVERIFY(m_cluster.stop());
 
         const auto unchanged = [w](const QString &code) { return fieldText(w, 0) == code; };
