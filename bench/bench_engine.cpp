@@ -5,6 +5,7 @@
 // one; scripts/bench.sh passes it). `figure` (open, find, seek or memory) runs
 // one figure alone, for a profiler.
 #include "BenchCommon.h"
+#include "filestorage/FileStorage.h"
 
 #include "engine/Criteria.h"
 #include "engine/Database.h"
@@ -80,7 +81,7 @@ int main(int argc, char **argv)
     const QString only = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
     auto wanted = [&only](const char *figure) { return only.isEmpty() || only == QLatin1String(figure); };
     auto db = Database::open(path, QString::fromUtf8(kDefaultPasswordUtf8));
-    sqlite3 *h = db->handle();
+    sqlite3 *h = engine::fileHandle(*db);
     const qint64 rows = db->rowCount(QStringLiteral("ZipCodeE"));
     std::printf("database: %s, %lld rows in ZipCodeE\n", qPrintable(path), static_cast<long long>(rows));
     const QString codeOrder = QStringLiteral("SELECT * FROM ZipCodeE order by ZipCode");

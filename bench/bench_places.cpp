@@ -18,6 +18,7 @@
 //           text without a blank of growing length (the time per character
 //           stays flat) and of a text longer than any address (refused).
 #include "BenchCommon.h"
+#include "filestorage/FileStorage.h"
 
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
@@ -177,7 +178,7 @@ double percentile(std::vector<double> v, double p)
 void typingSession(const char *name, engine::Database &db, const PlaceData &data)
 {
     const QStringList typed = keystrokes();
-    LikeFind like(db.handle());
+    LikeFind like(engine::fileHandle(db));
     std::vector<double> ours, oursCpu, raw, rawCpu;
     for (qsizetype i = 0; i < typed.size(); ++i) {
         const bench::Times r = bench::timed([&] { like.find(typed.at(i)); });
@@ -298,7 +299,7 @@ int main(int argc, char **argv)
 
     // Build: ours against one raw read of the same rows, on the same connection.
     qint64 textBytes = 0;
-    const bench::Figure figure = bench::compare([&] { textBytes = rawRead(db->handle()); },
+    const bench::Figure figure = bench::compare([&] { textBytes = rawRead(engine::fileHandle(*db)); },
                                                 [&] { data = build(*db); }, [&] { data.reset(); });
     bench::report("places: build the index (both tables)", figure);
 

@@ -10,6 +10,7 @@
 // not do what it should. The events figure takes every action again inside the
 // event loop and reports, for each, the longest time the window did not answer.
 #include "BenchCommon.h"
+#include "filestorage/FileStorage.h"
 
 #include "platform/ProgramState.h"
 #include "platform/Platform.h"
@@ -284,7 +285,7 @@ int main(int argc, char **argv)
     gcPassword = QString::fromUtf8(engine::kDefaultPasswordUtf8);
     gcDatabasePath = path;
     goDatabase = engine::Database::open(path, gcPassword);
-    Raw raw(goDatabase->handle());
+    Raw raw(engine::fileHandle(*goDatabase));
     const qint64 rows = goDatabase->rowCount(QStringLiteral("ZipCodeE"));
     std::printf("database: %s, %lld rows in each postal-code table\n", qPrintable(source),
                 static_cast<long long>(rows));

@@ -4,8 +4,8 @@
 #include "engine/Criteria.h"
 #include "engine/Database.h"
 #include "engine/Error.h"
-#include "engine/Salvage.h"
-#include "engine/PageCipher.h"
+#include "repair/Salvage.h"
+#include "filestorage/PageCipher.h"
 #include "engine/Schema.h"
 
 #include <QFile>

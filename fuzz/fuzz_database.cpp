@@ -13,7 +13,7 @@
 // commit, and a sync on a disk would cost more than the rest of an input.
 #include "FuzzChecks.h"
 
-#include "engine/PageCipher.h"
+#include "filestorage/PageCipher.h"
 
 #include <openssl/crypto.h>
 #include <sqlite3.h>

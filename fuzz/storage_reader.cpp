@@ -13,7 +13,7 @@
 // is the path and the key (QDataStream), an answer the rows read.
 #include "Rows.h"
 
-#include "engine/PageCipher.h"
+#include "filestorage/PageCipher.h"
 
 #include <QFile>
 #include <QSet>

@@ -2,7 +2,7 @@
 #include "app/PlaceCommand.h"
 
 #include "engine/ServerAddress.h"
-#include "engine/SharedFiles.h"
+#include "filestorage/SharedFiles.h"
 
 #include "platform/InstallLayout.h"
 #include "platform/Settings.h"

@@ -2,10 +2,7 @@
 
 #include "engine/Database.h"
 #include "engine/Error.h"
-#include "engine/ServerConnection.h"
-#include "engine/ServerStatement.h"
-
-#include <sqlite3.h>
+#include "engine/Storage.h"
 
 #include <cstring>
 
@@ -21,6 +18,18 @@ void appendBytes(std::string &key, Tag tag, const char *data, size_t size)
     const quint32 n = quint32(size);
     key.append(reinterpret_cast<const char *>(&n), sizeof n);
     key.append(data, size);
+}
+
+} // namespace
+
+void appendNull(std::string &key)
+{
+    key.push_back(TagNull);
+}
+
+void appendBlob(std::string &key, const char *data, size_t size)
+{
+    appendBytes(key, TagBlob, data, size);
 }
 
 void appendText(std::string &key, const char *data, size_t size, Collation collation)
@@ -46,6 +55,8 @@ void appendNumber(std::string &key, double value)
     key.push_back(TagNumber);
     key.append(reinterpret_cast<const char *>(&value), sizeof value);
 }
+
+namespace {
 
 // Reads one field of `key` at `pos`; false when the key is malformed.
 bool readField(std::string_view key, size_t &pos, char &tag, std::string_view &bytes, double &number)
@@ -85,19 +96,10 @@ QString quoted(const QString &name)
 
 QString canonicalTable(Database &db, const QString &name)
 {
-    if (server::ServerConnection *server = db.server()) {
-        const server::ServerConnection::Table *table = server->table(name);
-        if (!table)
-            throw Error(ErrTableNotFound, QStringLiteral("Cannot find the table '%1'.").arg(name));
-        return table->name;
-    }
-    Statement st = db.prepare(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
-        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
-    st.bind(1, name);
-    if (!st.step())
+    const QString spelled = db.storage().tableName(name, true);
+    if (spelled.isEmpty())
         throw Error(ErrTableNotFound, QStringLiteral("Cannot find the table '%1'.").arg(name));
-    return st.text(0);
+    return spelled;
 }
 
 int columnIndex(const QStringList &columns, const QString &name)
@@ -119,29 +121,7 @@ int fieldColumn(const QStringList &columns, const QString &name)
 
 Collation columnCollation(Database &db, const QString &table, const QString &column)
 {
-    if (server::ServerConnection *server = db.server()) {
-        const server::ServerConnection::Table *found = server->table(table);
-        const int c = found ? columnIndex(found->columns, column) : -1;
-        if (c < 0)
-            return Collation::Unknown;
-        return found->noCase.at(c) ? Collation::NoCase : Collation::Binary;
-    }
-    const char *type = nullptr;
-    const char *collation = nullptr;
-    const QByteArray t = table.toUtf8();
-    const QByteArray c = column.toUtf8();
-    if (sqlite3_table_column_metadata(db.handle(), "main", t.constData(), c.constData(), &type, &collation, nullptr,
-                                      nullptr, nullptr)
-            != SQLITE_OK
-        || !collation)
-        return Collation::Unknown;
-    if (sqlite3_stricmp(collation, "BINARY") == 0)
-        return Collation::Binary;
-    if (sqlite3_stricmp(collation, "NOCASE") == 0)
-        return Collation::NoCase;
-    if (sqlite3_stricmp(collation, "RTRIM") == 0)
-        return Collation::RTrim;
-    return Collation::Unknown;
+    return db.storage().collation(table, column);
 }
 
 QString orderTerm(bool server, const QString &column, Collation collation)
@@ -164,38 +144,7 @@ QString equalsTerm(bool server, const QString &column, Collation collation)
 
 void appendKeyField(std::string &key, const Statement &st, int col, Collation collation)
 {
-    sqlite3_stmt *stmt = st.handle();
-    if (!stmt) {
-        const server::ServerStatement &row = *st.serverStatement();
-        if (row.isNull(col)) {
-            key.push_back(TagNull);
-        } else if (row.isText(col)) {
-            const QByteArrayView text = row.bytes(col);
-            appendText(key, text.data(), size_t(text.size()), collation);
-        } else {
-            appendKeyField(key, row.value(col), collation);
-        }
-        return;
-    }
-    switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_NULL:
-        key.push_back(TagNull);
-        return;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        appendNumber(key, sqlite3_column_double(stmt, col));
-        return;
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, col));
-        appendBytes(key, TagBlob, data, size_t(sqlite3_column_bytes(stmt, col)));
-        return;
-    }
-    default: {
-        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-        appendText(key, data, size_t(sqlite3_column_bytes(stmt, col)), collation);
-        return;
-    }
-    }
+    st.storageStatement()->appendKeyField(key, col, collation);
 }
 
 void appendKeyField(std::string &key, const QVariant &value, Collation collation)

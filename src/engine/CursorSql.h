@@ -3,14 +3,14 @@
 // Private helpers of the cursor half of the engine: checked SQL names and
 // order keys that compare the way the storage orders rows.
 
+#include "engine/Storage.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <string>
 #include <string_view>
-
-struct sqlite3_stmt;
 
 namespace engine {
 class Database;
@@ -30,8 +30,8 @@ int columnIndex(const QStringList &columns, const QString &name);
 /// Index of the cursor's field `name` in `columns`; throws 3265 when absent.
 int fieldColumn(const QStringList &columns, const QString &name);
 
+using engine::Collation;
 /// How a column's text compares (its declared collating sequence).
-enum class Collation { Binary, NoCase, RTrim, Unknown };
 Collation columnCollation(Database &db, const QString &table, const QString &column);
 
 /// The ORDER BY term of `column`: rows in the order the file storage gives
@@ -45,6 +45,12 @@ QString equalsTerm(bool server, const QString &column, Collation collation);
 
 /// Appends one field of an order key, read from column `col` of a stepped statement.
 void appendKeyField(std::string &key, const Statement &st, int col, Collation collation);
+/// The parts of an order key, for a storage that reads a field straight
+/// from its row: NULL, a number, a blob, text compared by `collation`.
+void appendNull(std::string &key);
+void appendNumber(std::string &key, double value);
+void appendBlob(std::string &key, const char *data, size_t size);
+void appendText(std::string &key, const char *data, size_t size, Collation collation);
 /// Appends one field of an order key from a value.
 void appendKeyField(std::string &key, const QVariant &value, Collation collation);
 /// Compares two order keys as the storage's ORDER BY does: NULL first, then

@@ -1,100 +1,97 @@
 #include "engine/Database.h"
 
-#include "engine/BTreeReader.h"
-#include "engine/PageCipher.h"
 #include "engine/RecordLocks.h"
-#include "engine/Schema.h"
 #include "engine/ServerAddress.h"
-#include "engine/ServerConnection.h"
-#include "engine/ServerStatement.h"
-#include "engine/SharedFiles.h"
-#include "engine/StorageDamage.h"
-#include "engine/StorageVfs.h"
-#include "engine/Wipe.h"
+#include "engine/Storage.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
+#include <QHash>
+#include <QMutex>
 
-#include <cerrno>
-#include <chrono>
-#include <future>
-#include <cstring>
-#include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace engine {
 
 namespace {
 
-// Milliseconds between two calls of OpenCheck::checking.
-constexpr int kCheckReportMs = 50;
-
-constexpr qint64 kPageSize = PageCipher::kPageSize;
-constexpr int kBusyTimeoutMs = 10000;
-
-Error notFound(const QString &path)
+QMutex g_kindsMutex;
+QHash<int, StorageKind> &kinds()
 {
-    return Error(ErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    static QHash<int, StorageKind> all;
+    return all;
 }
 
-// Damage found at the open: noted, so that no copy vouches for the file any more.
-Error damaged(const QString &path)
+const StorageKind &kindFor(const QString &path)
 {
-    storagedamage::note(path);
-    return Error(ErrDatabaseDamaged, QStringLiteral("Cannot open database '%1'. It may not be a database that your "
-                                                    "application recognizes, or the file may be corrupt.")
-                                         .arg(path));
+    const StorageWhere where = isServerAddress(path) ? StorageWhere::Server : StorageWhere::File;
+    const QMutexLocker locker(&g_kindsMutex);
+    const auto found = kinds().constFind(int(where));
+    if (found == kinds().cend())
+        throw Error(ErrInternal, QStringLiteral("This program cannot open '%1': it has no storage for it.")
+                                     .arg(where == StorageWhere::Server ? withoutPassword(path) : path));
+    return *found;
 }
 
-Error wrongPassword()
+Error closed()
 {
-    // Nothing in the file authenticates under this password: a wrong password,
-    // a damaged salt at the start of the file, or a file that is not ours look alike.
-    return Error(ErrNotValidPassword, QStringLiteral("Not a valid password, or the file is damaged."));
+    return Error(ErrInternal, QStringLiteral("The database is closed."));
 }
 
-// Tells a damaged file from a wrong password without the storage's help:
-// every page carries an HMAC under a key derived from the password and the
-// salt at the start of the file. When any page authenticates, the password
-// is right and whatever the storage refused is damage.
-Error unreadable(const QString &path, const QString &password)
+} // namespace
+
+bool registerStorage(StorageWhere where, StorageKind kind)
 {
-    try {
-        if (BTreeReader(path, password.toUtf8()).passwordFits())
-            return damaged(path);
-    } catch (const Error &) {
-        // Gone or unreadable since: nothing authenticates.
-    }
-    return wrongPassword();
+    const QMutexLocker locker(&g_kindsMutex);
+    kinds().insert(int(where), std::move(kind));
+    return true;
 }
 
-int stepOnce(sqlite3 *db, const char *sql, QString *firstText = nullptr)
+Database::Database(std::unique_ptr<Storage> storage, const QString &path, const QString &readOnlyReason)
+    : m_path(path), m_readOnlyReason(readOnlyReason), m_onServer(storage->onServer()), m_storage(std::move(storage))
 {
-    if (Statement::prepareObserver)
-        Statement::prepareObserver(QString::fromUtf8(sql));
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            if (firstText)
-                *firstText = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-            rc = SQLITE_OK;
-        } else if (rc == SQLITE_DONE) {
-            rc = SQLITE_OK;
-        }
-    }
-    sqlite3_finalize(stmt);
-    return rc;
+}
+
+Database::~Database()
+{
+    close();
+}
+
+std::unique_ptr<Database> Database::open(const QString &path, const QString &password, const OpenCheck &check)
+{
+    return kindFor(path).open(path, password, check);
+}
+
+std::unique_ptr<Database> Database::open(const QString &path, const QString &password)
+{
+    return open(path, password, OpenCheck{});
+}
+
+std::unique_ptr<Database> Database::create(const QString &path, const QString &password)
+{
+    return kindFor(path).create(path, password);
+}
+
+void Database::adoptCheck(const QString &stamp)
+{
+    if (m_storage)
+        m_storage->adoptCheck(stamp);
+}
+
+bool Database::checkPending() const
+{
+    return m_storage && m_storage->checkPending();
+}
+
+QString Database::checkedStamp() const
+{
+    return m_storage ? m_storage->checkedStamp() : QString();
 }
 
 // Path, device, inode, size, and the modification and status-change times in
 // nanoseconds. The status-change time cannot be set back by any program, so a
 // write that restores the old modification time still changes the stamp.
-QString fileStamp(const QString &path)
+QString Database::stampOf(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     struct stat st {};
@@ -111,423 +108,63 @@ QString fileStamp(const QString &path)
         .arg(qint64(st.st_ctim.tv_nsec));
 }
 
-bool isDamage(int rc)
-{
-    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
-}
-
-// The database file, open while it is checked, closed on every way out.
-struct OpenFile {
-    int fd = -1;
-    OpenFile() = default;
-    OpenFile(const OpenFile &) = delete;
-    OpenFile &operator=(const OpenFile &) = delete;
-    ~OpenFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-// A commit ends by removing the journal; until that removal is on the disk
-// the journal is still there after a power cut, and the next open rolls the
-// acknowledged change back. synchronous=EXTRA syncs the folder right after
-// the removal (FULL leaves it to the file system's next flush, seconds
-// later). A journal that is truncated or zeroed in place (TRUNCATE, PERSIST)
-// would commit with one synced write as well, but stays beside the file for
-// good, where every account sharing the folder would have to write it.
-void useDurableCommits(Database &db)
-{
-    db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
-    db.execute(QStringLiteral("PRAGMA synchronous=EXTRA"));
-}
-
-} // namespace
-
-Database::~Database()
-{
-    close();
-}
-
-std::unique_ptr<Database> Database::open(const QString &path, const QString &password, const OpenCheck &check)
-{
-    if (isServerAddress(path))
-        return openServer(path, password, false);
-    OpenOptions options;
-    options.check = check;
-    return openWith(path, password, options);
-}
-
-std::unique_ptr<Database> Database::open(const QString &path, const QString &password)
-{
-    return open(path, password, OpenCheck{});
-}
-
-void Database::adoptCheck(const QString &stamp)
-{
-    // A check that found no damage ends the wait even when the file changed
-    // while it read (another copy wrote): it then vouches for no state of it.
-    m_checkPending = false;
-    if (m_db && !stamp.isEmpty())
-        m_checkedStamp = stamp;
-}
-
-QString Database::checkedStamp() const
-{
-    if (!m_db || m_checkedStamp.isEmpty() || QFileInfo::exists(m_path + QStringLiteral("-journal")))
-        return {};
-    // Damage met since the check, on a disk that changed the file without a
-    // write the stamp would show.
-    if (const char *name = sqlite3_db_filename(m_db, "main"); name && storagedamage::met(QString::fromLocal8Bit(name)))
-        return {};
-    // Any write since the check, of this copy, another copy or another
-    // program, leaves the file unvouched for: the next open reads it through.
-    return fileStamp(m_path) == m_checkedStamp ? m_checkedStamp : QString();
-}
-
-QString Database::stampOf(const QString &path)
-{
-    return fileStamp(path);
-}
-
-std::unique_ptr<Database> Database::openWith(const QString &path, const QString &password, const OpenOptions &options)
-{
-    takeRefusedFile(); // one left from an earlier call is no part of this open
-    const QByteArray nativePath = QFile::encodeName(path);
-    // The database by its own name, a regular file: never a link (whatever it
-    // leads to), a FIFO that the open would wait on, a device or a folder.
-    // Checked before anything is made beside it. One this account may not
-    // read is left to the storage to say why.
-    OpenFile file;
-    int openError = 0;
-    file.fd = sharedfiles::openRegularFile(nativePath, O_RDONLY, &openError);
-    if (file.fd < 0 && openError == sharedfiles::kNotRegularFile)
-        throw sharedfiles::refusedFile(path);
-    if (file.fd < 0 && openError == ENOENT)
-        throw notFound(path);
-    struct stat identity {};
-    if (file.fd >= 0 && ::fstat(file.fd, &identity) != 0)
-        identity = {};
-    // The storage plays a journal left by a crash back and writes each change
-    // into one: one that is not the storage's own regular file is never used.
-    const QString journalPath = path + QStringLiteral("-journal");
-    struct stat journal {};
-    const bool hadJournal = ::lstat(QFile::encodeName(journalPath).constData(), &journal) == 0;
-    if (hadJournal && (!S_ISREG(journal.st_mode) || journal.st_nlink > 1))
-        throw sharedfiles::refusedFile(journalPath);
-
-    std::unique_ptr<Database> db(new Database);
-    db->m_path = path;
-    // What this account may not write it only browses; without record locks
-    // it cannot correct either.
-    QString readOnlyReason = sharedfiles::writeRefusal(path);
-    // Before the storage touches the file, so no repair can start under us.
-    if (options.takeLock) {
-        db->m_locks = std::make_unique<RecordLocks>(
-            lockFilePath(path), readOnlyReason.isEmpty() ? RecordLocks::Access::Write : RecordLocks::Access::Read);
-        if (readOnlyReason.isEmpty())
-            readOnlyReason = db->m_locks->refusal();
-    }
-    db->m_readOnlyReason = readOnlyReason;
-    const int openFlags = readOnlyReason.isEmpty() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-
-    SecretBytes key(password.toUtf8());
-    if (!hadJournal && file.fd >= 0) {
-        // The storage's schema parser crashes on some damaged schemas: the
-        // schema's pages are read here first, and one that does not read whole
-        // is damage the storage never parses. The key derived for that goes to
-        // the storage as it is, so it is derived once. (A journal is played
-        // back by the storage first: its pages are not final until then.)
-        QByteArray salt(PageCipher::kSaltSize, '\0');
-        if (::pread(file.fd, salt.data(), size_t(salt.size()), 0) == salt.size()) {
-            const PageCipher cipher(key.bytes, salt);
-            BTreeReader schema(path, cipher);
-            if (schema.firstPageAuthentic() && !schema.schemaReadsWhole())
-                throw damaged(path);
-            wipe(key.bytes);
-            key.bytes = cipher.rawKey();
-        }
-    }
-    // Taken before the storage reads the file: a check recorded for exactly
-    // this file, unchanged since, makes the quick check below unnecessary.
-    const QString stampAtOpen = fileStamp(path);
-    const bool unchangedSinceCheck = !hadJournal && !stampAtOpen.isEmpty()
-        && stampAtOpen == options.check.checkedStamp && QFileInfo(path).size() > options.check.alwaysCheckUpTo;
-
-    for (int attempt = 0;; ++attempt) {
-        const qint64 size = QFileInfo(path).size();
-        // The storage takes an empty file for a new database and would quietly
-        // start one over the user's data.
-        if (size == 0)
-            throw damaged(path);
-        // With a hot journal the size is not final until the storage rolls it back.
-        const bool mayRetry = hadJournal && attempt == 0;
-        if (options.checkPages && !mayRetry && size % kPageSize != 0)
-            throw unreadable(path, password);
-
-        sqlite3 *handle = nullptr;
-        int rc = SQLITE_OK;
-        {
-            // The file the storage opens must be the one checked above.
-            std::optional<ExpectedDatabaseFile> expected;
-            if (identity.st_ino != 0)
-                expected.emplace(identity.st_dev, identity.st_ino);
-            rc = sqlite3_open_v2(nativePath.constData(), &handle, openFlags, storageVfsName());
-        }
-        if (rc != SQLITE_OK) {
-            const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
-            sqlite3_close_v2(handle);
-            if (const std::optional<RefusedFile> refused = takeRefusedFile())
-                throw sharedfiles::refusedFile(refused->path, refused->what);
-            if (!QFileInfo::exists(path))
-                throw notFound(path);
-            throw Error((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_PERM ? ErrReadOnly : ErrIo,
-                        QStringLiteral("Cannot open database '%1': %2").arg(path, message));
-        }
-        sqlite3_extended_result_codes(handle, 1);
-        rc = sqlite3_key(handle, key.bytes.constData(), int(key.bytes.size()));
-        if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(handle, kBusyTimeoutMs);
-            rc = stepOnce(handle, "SELECT count(*) FROM sqlite_master");
-        }
-        if (rc != SQLITE_OK) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
-            sqlite3_close_v2(handle);
-            // A journal to play back that is not the storage's own file.
-            if (const std::optional<RefusedFile> refused = takeRefusedFile())
-                throw sharedfiles::refusedFile(refused->path, refused->what);
-            if ((rc & 0xff) == SQLITE_NOTADB) {
-                if (mayRetry)
-                    continue; // the first read rolled the journal back; look again
-                throw unreadable(path, password);
-            }
-            if ((rc & 0xff) == SQLITE_CORRUPT)
-                throw damaged(path);
-            try {
-                throwSqlite(nullptr, rc);
-            } catch (const Error &e) {
-                // A journal a read-only copy cannot roll back is told in words of its own.
-                throw Error(e.number(), QStringLiteral("Cannot open database '%1': %2")
-                                            .arg(path, rc == SQLITE_READONLY_ROLLBACK ? e.description() : message));
-            }
-        }
-        db->m_db = handle;
-        break;
-    }
-
-    const qint64 size = QFileInfo(path).size();
-    if (options.checkPages && size % kPageSize != 0)
-        throw unreadable(path, password);
-
-    // A network folder cannot be trusted with a shared-memory log: a plain
-    // rollback journal, removed at each commit (see useDurableCommits).
-    useDurableCommits(*db);
-
-    const bool deferred = options.check.deferLarge && size > options.check.alwaysCheckUpTo;
-    if (options.quickCheck && unchangedSinceCheck)
-        db->m_checkedStamp = stampAtOpen;
-    else if (options.quickCheck && !options.check.skip && deferred)
-        db->m_checkPending = true;
-    else if (options.quickCheck && !options.check.skip) {
-        // The file as the check is about to read it; a write while it reads
-        // makes the result vouch for no state of the file.
-        const QString stampAtCheck = fileStamp(path);
-        QString verdict;
-        int rc = SQLITE_OK;
-        if (!options.check.checking) {
-            rc = stepOnce(db->m_db, "PRAGMA quick_check", &verdict);
-        } else {
-            // The check is one long step of the storage: it runs on a thread of
-            // its own while this one reports that it goes on. The connection is
-            // not used here meanwhile.
-            options.check.checking();
-            sqlite3 *handle = db->m_db;
-            auto job = std::async(std::launch::async,
-                                  [handle, &verdict] { return stepOnce(handle, "PRAGMA quick_check", &verdict); });
-            while (job.wait_for(std::chrono::milliseconds(kCheckReportMs)) != std::future_status::ready) {
-                try {
-                    options.check.checking();
-                } catch (...) {
-                    sqlite3_interrupt(handle);
-                    job.wait();
-                    throw;
-                }
-            }
-            rc = job.get();
-        }
-        if (isDamage(rc) || (rc == SQLITE_OK && verdict != QLatin1String("ok")))
-            throw damaged(path);
-        if (rc != SQLITE_OK)
-            throwSqlite(db->m_db, rc, QStringLiteral("Cannot open database '%1'").arg(path));
-        if (fileStamp(path) == stampAtCheck)
-            db->m_checkedStamp = stampAtCheck;
-    }
-    return db;
-}
-
-std::unique_ptr<Database> Database::create(const QString &path, const QString &password)
-{
-    if (isServerAddress(path))
-        return openServer(path, password, true);
-    return createWith(path, password, true, 0666);
-}
-
-std::unique_ptr<Database> Database::openServer(const QString &address, const QString &password, bool fresh)
-{
-    std::unique_ptr<Database> db(new Database);
-    db->m_path = withoutPassword(address);
-    db->m_server = server::ServerConnection::connect(address, password);
-    if (fresh) {
-        for (const QString &table : schema::tables()) {
-            if (db->m_server->table(table))
-                throw Error(ErrInternal, QStringLiteral("The database '%1' already holds a table %2.").arg(db->m_path, table));
-        }
-    }
-    db->m_locks = std::make_unique<RecordLocks>(*db->m_server);
-    return db;
-}
-
-std::unique_ptr<Database> Database::createWith(const QString &path, const QString &password, bool takeLock, int mode)
-{
-    const QByteArray nativePath = QFile::encodeName(path);
-    // O_EXCL: never start a new database over a file that appeared meanwhile.
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == EEXIST)
-            throw Error(ErrInternal, QStringLiteral("Database '%1' already exists.").arg(path));
-        throw Error(err == ENOSPC ? ErrDiskFull : err == EACCES || err == EROFS || err == EPERM ? ErrReadOnly : ErrIo,
-                    QStringLiteral("Cannot create database '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
-    }
-    ::close(fd);
-
-    try {
-        std::unique_ptr<Database> db(new Database);
-        db->m_path = path;
-        if (takeLock)
-            db->m_locks = std::make_unique<RecordLocks>(lockFilePath(path));
-        int rc = sqlite3_open_v2(nativePath.constData(), &db->m_db, SQLITE_OPEN_READWRITE, storageVfsName());
-        if (rc != SQLITE_OK)
-            throwSqlite(db->m_db, rc, QStringLiteral("Cannot create database '%1'").arg(path));
-        sqlite3_extended_result_codes(db->m_db, 1);
-        SecretBytes key(password.toUtf8());
-        rc = sqlite3_key(db->m_db, key.bytes.constData(), int(key.bytes.size()));
-        if (rc != SQLITE_OK)
-            throwSqlite(db->m_db, rc, QStringLiteral("Cannot create database '%1'").arg(path));
-        sqlite3_busy_timeout(db->m_db, kBusyTimeoutMs);
-        useDurableCommits(*db);
-        // Writes the first page, so the file is a whole database from now on.
-        db->setUserVersion(0);
-        return db;
-    } catch (...) {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
-        throw;
-    }
-}
-
 void Database::close()
 {
-    if (m_server) {
-        m_locks.reset(); // while the connection is there to let them go
-        m_server.reset();
+    if (m_storage) {
+        m_storage->close();
+        m_storage.reset();
     }
-    if (m_db) {
-        // v2: statements a caller still holds are finalized later, safely.
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
-    m_locks.reset();
+}
+
+Storage &Database::storage() const
+{
+    if (!m_storage)
+        throw closed();
+    return *m_storage;
 }
 
 void Database::execute(const QString &sql)
 {
     if (!isOpen())
-        throw Error(ErrInternal, QStringLiteral("The database is closed."));
+        throw closed();
     if (Statement::prepareObserver)
         Statement::prepareObserver(sql);
-    if (m_server) {
-        m_server->execute(sql);
-        return;
-    }
-    const QByteArray utf8 = sql.toUtf8();
-    const char *tail = utf8.constData();
-    const char *end = tail + utf8.size();
-    while (tail < end) {
-        sqlite3_stmt *stmt = nullptr;
-        const char *next = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &next);
-        if (rc != SQLITE_OK) {
-            if ((rc & 0xff) == SQLITE_ERROR)
-                throw Error(ErrSyntax, QString::fromUtf8(sqlite3_errmsg(m_db)));
-            throwSqlite(m_db, rc);
-        }
-        tail = next;
-        if (!stmt)
-            continue; // blanks or a comment
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) {
-            // finalize keeps the connection's message for the description
-            sqlite3_finalize(stmt);
-            throwSqlite(m_db, rc);
-        }
-        sqlite3_finalize(stmt);
-    }
+    m_storage->execute(sql);
 }
 
 Statement Database::prepare(const QString &sql)
 {
-    if (m_server) {
-        if (Statement::prepareObserver)
-            Statement::prepareObserver(sql);
-        return Statement(std::make_unique<server::ServerStatement>(m_server, sql));
-    }
-    return Statement(m_db, sql);
+    if (Statement::prepareObserver)
+        Statement::prepareObserver(sql);
+    return Statement(storage().prepare(sql));
 }
 
 qint64 Database::insertRow(const QString &sql, const QList<QVariant> &values)
 {
-    // The server says the new row's id itself.
-    Statement st = prepare(m_server ? sql + QStringLiteral(" RETURNING rowid") : sql);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        st.bind(int(i) + 1, values.at(i));
-    if (m_server)
-        return st.step() ? st.int64(0) : 0;
-    st.run();
-    return sqlite3_last_insert_rowid(m_db);
+    return storage().insertRow(sql, values);
 }
 
 qint64 Database::changes()
 {
-    if (m_server)
-        return m_server->changes();
-    return m_db ? sqlite3_changes(m_db) : 0;
+    return m_storage ? m_storage->changes() : 0;
 }
 
 int Database::userVersion()
 {
-    if (m_server)
-        return m_server->formatVersion();
-    Statement st = prepare(QStringLiteral("PRAGMA user_version"));
-    return st.step() ? int(st.int64(0)) : 0;
+    return storage().userVersion();
 }
 
 void Database::setUserVersion(int version)
 {
-    if (m_server) {
-        m_server->setFormatVersion(version);
-        return;
-    }
-    // A pragma takes no bound values; the number is formatted, never user text.
-    execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    storage().setUserVersion(version);
 }
 
 RecordLocks &Database::locks()
 {
-    if (!m_locks)
-        throw Error(ErrInternal, QStringLiteral("The database is closed."));
-    return *m_locks;
+    RecordLocks *locks = m_storage ? m_storage->locks() : nullptr;
+    if (!locks)
+        throw closed();
+    return *locks;
 }
 
 QString Database::lockFilePath(const QString &databasePath)
@@ -540,33 +177,20 @@ QString Database::lockFilePath(const QString &databasePath)
 
 WriteTransaction::WriteTransaction(Database &db) : m_db(db)
 {
-    if (server::ServerConnection *server = m_db.server()) {
-        server->begin();
-        return;
-    }
-    // IMMEDIATE takes the write lock now (waiting up to the busy timeout), so
-    // the store itself never fails half-way for a lock.
-    m_db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    m_db.storage().begin();
 }
 
 WriteTransaction::~WriteTransaction()
 {
-    if (m_done)
-        return;
-    if (server::ServerConnection *server = m_db.server())
-        server->rollback();
-    else if (m_db.handle() && !sqlite3_get_autocommit(m_db.handle()))
-        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!m_done && m_db.isOpen())
+        m_db.storage().rollback();
 }
 
 void WriteTransaction::commit()
 {
-    if (server::ServerConnection *server = m_db.server()) {
-        m_done = true; // ended either way
-        server->commit();
-        return;
-    }
-    m_db.execute(QStringLiteral("COMMIT"));
+    // A commit the storage refuses leaves nothing open: the destructor's
+    // rollback then finds nothing to end.
+    m_db.storage().commit();
     m_done = true;
 }
 

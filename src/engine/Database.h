@@ -7,17 +7,12 @@
 #include <functional>
 #include <memory>
 
-struct sqlite3;
-
 namespace engine {
 
 class RecordLocks;
+class Storage;
 class TableRecordset;
 class QueryDef;
-
-namespace server {
-class ServerConnection;
-}
 
 /// One open, password-protected database file.
 ///
@@ -43,8 +38,14 @@ class ServerConnection;
 /// locks are the session's advisory locks (freed however the connection
 /// ends), nothing is checked or repaired at open, and a lost connection is
 /// made again by the next call (see server::ServerConnection).
+///
+/// The database stands on a Storage (Storage.h): the file storage
+/// (src/filestorage/) or the server's (src/serverstorage/), each of which
+/// makes the Database objects of its own paths.
 class Database {
 public:
+    /// A database on `storage`, open; made by the storage's opener.
+    Database(std::unique_ptr<Storage> storage, const QString &path, const QString &readOnlyReason = {});
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -113,7 +114,7 @@ public:
     QString checkedStamp() const;
     /// True while the check this open left out (OpenCheck::deferLarge) has not
     /// vouched for the file: adoptCheck() ends it.
-    bool checkPending() const { return m_checkPending; }
+    bool checkPending() const;
     /// Takes the verdict of a check that another connection ran on the same
     /// file: `stamp` is that connection's checkedStamp(). The file then counts
     /// as checked (checkedStamp() vouches for it while it stays as it was);
@@ -131,12 +132,12 @@ public:
 
     /// Closes the connection, drops every record lock and the shared file lock. Idempotent.
     void close();
-    bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
+    bool isOpen() const { return m_storage != nullptr; }
 
     /// True for a database on a server.
-    bool onServer() const { return m_server != nullptr; }
-    /// The connection of a database on a server; null for a file.
-    server::ServerConnection *server() const { return m_server.get(); }
+    bool onServer() const { return m_storage && m_onServer; }
+    /// The storage it stands on; throws 3000 once the database is closed.
+    Storage &storage() const;
 
     /// Opened read-only: records can be read but not corrected, added or deleted (3027).
     bool readOnly() const { return !m_readOnlyReason.isEmpty(); }
@@ -145,8 +146,6 @@ public:
 
     /// The file's path, or the server's address without its password.
     QString path() const { return m_path; }
-    /// The file storage's connection; null on a server.
-    sqlite3 *handle() const { return m_db; }
 
     /// Runs SQL text that takes no values (schema statements, pragmas).
     void execute(const QString &sql);
@@ -176,30 +175,25 @@ public:
     static QString lockFilePath(const QString &databasePath);
 
 private:
-    Database() = default;
-    friend class Salvage;
-
-    struct OpenOptions {
-        bool takeLock = true;   // shared lock of the side file
-        bool checkPages = true; // whole pages only
-        bool quickCheck = true; // PRAGMA quick_check must say "ok"
-        OpenCheck check;        // when the quick check may be left out
-    };
-    static std::unique_ptr<Database> openWith(const QString &path, const QString &password,
-                                              const OpenOptions &options);
-    // `mode` as for open(2): the repair's copy starts readable by its maker only.
-    static std::unique_ptr<Database> createWith(const QString &path, const QString &password, bool takeLock, int mode);
-    // A database on a server; `fresh`: it must hold no table of the format.
-    static std::unique_ptr<Database> openServer(const QString &address, const QString &password, bool fresh);
-
     QString m_path;
     QString m_readOnlyReason;
-    QString m_checkedStamp; // the file as a check found it sound; empty when none did
-    bool m_checkPending = false;
-    sqlite3 *m_db = nullptr;
-    std::shared_ptr<server::ServerConnection> m_server; // statements hold it weakly
-    std::unique_ptr<RecordLocks> m_locks;
+    bool m_onServer = false;
+    std::unique_ptr<Storage> m_storage;
 };
+
+/// A kind of storage: what opens and creates a Database on it.
+struct StorageKind {
+    std::function<std::unique_ptr<Database>(const QString &path, const QString &password,
+                                            const Database::OpenCheck &check)>
+        open;
+    std::function<std::unique_ptr<Database>(const QString &path, const QString &password)> create;
+};
+
+/// Where a path leads: a connection URI to a server, else a file.
+enum class StorageWhere { File, Server };
+/// Offers a storage (Storage.h) for the paths of `where`: a storage
+/// library does it once, as the program starts.
+bool registerStorage(StorageWhere where, StorageKind kind);
 
 /// A write transaction (BEGIN IMMEDIATE ... COMMIT; on a server BEGIN ...
 /// COMMIT). Rolls back on destruction unless committed. Kept only for the

@@ -1,8 +1,7 @@
 #include "engine/Database.h"
 
 #include "engine/CursorSql.h"
-#include "engine/Schema.h"
-#include "engine/ServerConnection.h"
+#include "engine/Storage.h"
 
 #include <QStringList>
 
@@ -13,51 +12,12 @@ using cursorsql::quoted;
 
 QString Database::integrityCheck()
 {
-    if (m_server) {
-        // The server looks after its own pages; what shows from here is
-        // whether every row of each table of the format can be read.
-        QStringList problems;
-        for (const QString &table : schema::tables()) {
-            if (!hasTable(table))
-                continue;
-            try {
-                rowCount(table);
-            } catch (const Error &e) {
-                problems << QStringLiteral("%1: %2").arg(table, e.description());
-            }
-        }
-        return problems.isEmpty() ? QStringLiteral("ok") : problems.join(QLatin1Char('\n'));
-    }
-    Statement st = prepare(QStringLiteral("PRAGMA integrity_check"));
-    QStringList problems;
-    while (st.step())
-        problems << st.text(0);
-    return problems.join(QLatin1Char('\n'));
+    return storage().integrityCheck();
 }
-
-namespace {
-QString canonicalTableName(Database &db, const QString &table)
-{
-    if (server::ServerConnection *server = db.server()) {
-        const server::ServerConnection::Table *found = server->table(table);
-        return found ? found->name : QString();
-    }
-    Statement st = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
-    st.bind(1, table);
-    return st.step() ? st.text(0) : QString();
-}
-
-Error tableNotFound(const QString &table)
-{
-    return Error(ErrTableNotFound, QStringLiteral("The database engine cannot find the input table or query '%1'. "
-                                                  "Make sure it exists and that its name is spelled correctly.")
-                                       .arg(table));
-}
-} // namespace
 
 qint64 Database::rowCount(const QString &table)
 {
-    const QString name = canonicalTableName(*this, table);
+    const QString name = storage().tableName(table, false);
     if (name.isEmpty())
         throw tableNotFound(table);
     Statement st = prepare(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(name)));
@@ -66,25 +26,12 @@ qint64 Database::rowCount(const QString &table)
 
 bool Database::hasTable(const QString &table)
 {
-    return !canonicalTableName(*this, table).isEmpty();
+    return !storage().tableName(table, false).isEmpty();
 }
 
 QStringList Database::columns(const QString &table)
 {
-    if (m_server) {
-        const server::ServerConnection::Table *found = m_server->table(table);
-        if (!found)
-            throw tableNotFound(table);
-        return found->columns;
-    }
-    const QString name = canonicalTableName(*this, table);
-    if (name.isEmpty())
-        throw tableNotFound(table);
-    Statement st = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
-    QStringList names;
-    while (st.step())
-        names << st.text(1);
-    return names;
+    return storage().columns(table);
 }
 
 } // namespace engine

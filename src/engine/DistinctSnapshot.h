@@ -33,8 +33,6 @@ public:
 
 private:
     void open(const QString &field, bool ordered);
-    bool openBySkips(const QString &field);
-    void openOnServer(const QString &field);
     void take(const Statement &st);
 
     Database &m_db;

@@ -57,4 +57,12 @@ inline Error readOnlyDatabase(const QString &path)
                                   .arg(path.isEmpty() ? QString() : QStringLiteral(" '%1'").arg(path)));
 }
 
+/// No table or query `table` in the database.
+inline Error tableNotFound(const QString &table)
+{
+    return Error(ErrTableNotFound, QStringLiteral("The database engine cannot find the input table or query '%1'. "
+                                                  "Make sure it exists and that its name is spelled correctly.")
+                                       .arg(table));
+}
+
 } // namespace engine

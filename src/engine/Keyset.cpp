@@ -5,7 +5,7 @@
 #include "engine/RowSource.h"
 #include "engine/TableQuery.h"
 
-#include <sqlite3.h>
+#include "engine/Storage.h"
 
 #include <algorithm>
 
@@ -61,15 +61,14 @@ void Keyset::open()
         for (qsizetype i = 0; i < m_query.params.size(); ++i)
             st.bind(int(i) + 1, m_query.params.at(i));
     }
-    sqlite3_stmt *h = st.handle();
     // The first rows come at once when an index gives the order; then the
     // rest can wait. A sorted result is read whole: it is all there already.
     bool stopped = false;
     while (st.step()) {
-        const qint64 id = h ? sqlite3_column_int64(h, 0) : st.int64(0);
+        const qint64 id = st.int64(0);
         appendKey(st, id);
         if (m_sampled && m_sorted.size() == kFirstRows
-            && (limited || sqlite3_stmt_status(h, SQLITE_STMTSTATUS_SORT, 0) == 0)) {
+            && (limited || !st.storageStatement()->sortedRows())) {
             m_lastKey.clear();
             readKey(st, m_lastKey);
             m_lastRowid = id;
@@ -133,12 +132,11 @@ void Keyset::complete()
         if (m_progress)
             m_progress(qint64(m_sorted.size()));
         Statement st = prepareRead();
-        sqlite3_stmt *h = st.handle();
         bool past = false;
         std::string key;
         qint64 added = 0;
         while (st.step()) {
-            const qint64 id = h ? sqlite3_column_int64(h, 0) : st.int64(0);
+            const qint64 id = st.int64(0);
             if (!past) {
                 key.clear();
                 readKey(st, key);

@@ -2,7 +2,6 @@
 
 #include "engine/CursorSql.h"
 #include "engine/Error.h"
-#include "engine/Recordset.h"
 
 namespace engine {
 
@@ -173,14 +172,6 @@ void QueryDef::setParameter(int index, const QVariant &value)
         throw Error(ErrItemNotFound, QStringLiteral("The query has no parameter %1.").arg(index));
     m_params[index - 1] = value;
     m_paramSet[index - 1] = true;
-}
-
-std::unique_ptr<Recordset> QueryDef::OpenRecordset()
-{
-    const qsizetype missing = m_paramSet.count(false);
-    if (missing > 0)
-        throw Error(ErrSyntax, QStringLiteral("Too few parameters. Expected %1.").arg(missing));
-    return std::unique_ptr<Recordset>(new Recordset(m_db, m_parsed, m_params, m_progress));
 }
 
 } // namespace engine

@@ -1,64 +1,51 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QSet>
-#include <QPair>
+
+#include <memory>
 
 namespace engine {
 
-namespace server {
-class ServerConnection;
-}
-
-/// Record locks across copies of the program.
+/// Record locks across copies of the program, of one connection.
 ///
-/// One byte per (table, row) of the side file "<database>.lck" is locked with an
-/// open-file-description lock (F_OFD_SETLK): the kernel frees it when the holder
-/// closes the file or dies, so a crash leaves no stale lock, and unlike classic
-/// F_SETLK locks it is not dropped by an unrelated close() in the process. The
-/// file is opened with O_CLOEXEC so a child process never inherits it. Byte 0
-/// carries the shared "file is open" lock that a repair must take exclusively.
-///
-/// Locks are also tracked in-process, so two cursors of one process (two
-/// windows on the same connection) exclude each other as well.
-///
-/// Several OS accounts may share the file: see SharedFiles.h for the side
-/// file's group and mode. A copy that cannot write the side file takes no
-/// record locks (it cannot correct records; tryLock throws 3027) but still
-/// takes the shared open lock through a read-only descriptor. Where there is no
-/// side file and none can be made (a folder this account may only read), the
-/// open lock is a shared lock on byte 0 of the database file itself, which the
-/// repair takes exclusively as well: no repair can start under any reader.
-/// The storage's own locks lie far above byte 0, so the two never meet. That
-/// descriptor on the database file is closed only after the connection: closing
-/// it earlier would drop the storage's locks of this process on the file.
-///
-/// On a server the locks are the connection's session advisory locks on
-/// (the table's oid, the row id): the server frees them when the connection
-/// ends, however it ends. A lost connection loses them too; when it is made
-/// again they are taken again, and a lock another copy took meanwhile is
-/// dropped (tryLock then says false for it). There is no open lock there:
-/// no repair runs on a server.
+/// Locks are tracked in-process, so two cursors of one process (two windows
+/// on the same connection) exclude each other as well; between copies the
+/// storage keeps them, through its Keeper: on a file one byte per (table,
+/// row) of a side file (see FileLocks), on a server the connection's
+/// session advisory locks (see server::ServerLocks). A lost connection to a
+/// server loses them too; when it is made again takeAgain() takes them
+/// again, and a lock another copy took meanwhile is dropped (tryLock then
+/// says false for it).
 class RecordLocks {
 public:
-    /// What the copy means to do with the database.
-    enum class Access { Write, Read };
+    /// The storage's half: the locks between copies.
+    class Keeper {
+    public:
+        virtual ~Keeper() = default;
+        virtual bool canLock() const = 0;
+        virtual QString refusal() const = 0;
+        /// The database named in a refusal of a write; empty for none.
+        virtual QString databasePath() const = 0;
+        /// Takes the lock of (table, rowid); false when another copy holds
+        /// it. `key` is the table's name in lower case, `table` as asked.
+        virtual bool take(const QString &key, qint64 rowid, const QString &table) = 0;
+        virtual void release(const QString &key, qint64 rowid) noexcept = 0;
+        virtual bool lockedElsewhere(const QString &table, qint64 rowid) const = 0;
+        /// Lets every lock go at once, as the connection's locks end.
+        virtual void releaseAll() noexcept {}
+    };
 
-    /// Opens the side file (for Write: opened for writing, created when
-    /// missing) and takes the shared open lock. Without write access to the
-    /// side file the copy goes on as a reader (canLock() false, refusal() says
-    /// why). Throws Error 3045 when a repair holds the file exclusively, 3043
-    /// for other failures.
-    explicit RecordLocks(const QString &lockFilePath, Access access = Access::Write);
-    /// The record locks of a connection to a server.
-    explicit RecordLocks(server::ServerConnection &server);
+    explicit RecordLocks(std::unique_ptr<Keeper> keeper);
     ~RecordLocks();
+    RecordLocks(const RecordLocks &) = delete;
+    RecordLocks &operator=(const RecordLocks &) = delete;
 
     /// True when record locks can be taken (Write asked for, side file writable).
-    bool canLock() const { return m_canLock; }
+    bool canLock() const { return m_keeper->canLock(); }
     /// Why Write was asked for and record locks still cannot be taken, as a
     /// sentence for the user; empty otherwise.
-    QString refusal() const { return m_refusal; }
+    QString refusal() const { return m_keeper->refusal(); }
 
     /// Takes the write lock of (table, rowid) for `owner`. Returns false when
     /// another copy, or another owner in this process, holds it. Throws 3027
@@ -71,27 +58,12 @@ public:
     /// True when some other copy holds the lock right now (probe, takes nothing).
     bool isLockedElsewhere(const QString &table, qint64 rowid) const;
 
-    /// Byte offset of (table, rowid) in the side file (stable across copies).
-    static qint64 offsetOf(const QString &table, qint64 rowid);
-
-    /// Tries to take the whole file exclusively (no other copy has it open).
-    /// Used by the repair; returns false when any other copy holds its shared
-    /// lock, on the side file or on the database file itself.
-    /// On success the lock stays held on *fdOut until releaseExclusive; with a
-    /// null fdOut the call only probes and keeps nothing.
-    static bool tryExclusive(const QString &lockFilePath, int *fdOut);
-    static void releaseExclusive(int fd);
-
-private:
-    // Takes the locks held again on a new connection to the server.
+    /// Takes the held locks again on a new connection; drops those another
+    /// copy holds now.
     void takeAgain();
 
-    server::ServerConnection *m_server = nullptr;
-    int m_fd = -1;
-    bool m_onDatabaseFile = false; // no side file: the open lock is on the database file
-    bool m_canLock = false;
-    QString m_databasePath;
-    QString m_refusal;
+private:
+    std::unique_ptr<Keeper> m_keeper;
     struct Held { QString table; qint64 rowid; const void *owner; };
     QList<Held> m_held;
 };

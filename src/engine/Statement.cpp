@@ -1,208 +1,28 @@
 #include "engine/Statement.h"
 
-#include "engine/Error.h"
-#include "engine/ServerStatement.h"
-#include "engine/SharedFiles.h"
-#include "engine/StorageDamage.h"
-#include "engine/StorageVfs.h"
-
-#include <sqlite3.h>
+#include "engine/Storage.h"
 
 namespace engine {
 
-namespace {
-
-int errorNumberFor(int rc)
-{
-    if (rc == SQLITE_READONLY_DBMOVED)
-        return ErrFileNotFound;
-    switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return ErrBusy;
-    case SQLITE_FULL:
-        return ErrDiskFull;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return ErrDatabaseDamaged;
-    case SQLITE_IOERR:
-        return ErrIo;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
-        return ErrReadOnly;
-    default:
-        return ErrInternal;
-    }
-}
-
-QString messageFor(sqlite3 *db, int rc)
-{
-    // The connection's message belongs to its latest call; fall back to the
-    // generic text when it describes some other result.
-    if (db && (sqlite3_extended_errcode(db) & 0xff) == (rc & 0xff))
-        return QString::fromUtf8(sqlite3_errmsg(db));
-    return QString::fromUtf8(sqlite3_errstr(rc));
-}
-
-// The failures of storage a user can meet get a sentence of their own, which
-// names the file; the storage's own words are kept where they tell more.
-QString describe(sqlite3 *db, int rc)
-{
-    const QString message = messageFor(db, rc);
-    const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
-    const QString file = name ? QString::fromLocal8Bit(name) : QString();
-    const QString database = file.isEmpty() ? QStringLiteral("the database") : QStringLiteral("the database '%1'").arg(file);
-    if (rc == SQLITE_READONLY_ROLLBACK)
-        return QStringLiteral("A change to %1 did not finish and left its journal; only an account that may write "
-                              "the file can roll it back.")
-            .arg(database);
-    switch (errorNumberFor(rc)) {
-    case ErrFileNotFound:
-        return QStringLiteral("The file of %1 was moved or deleted while it was open: the change could not be saved.")
-            .arg(database);
-    case ErrReadOnly:
-        if ((rc & 0xff) == SQLITE_READONLY)
-            return readOnlyDatabase(file).description();
-        return QStringLiteral("Changes to %1 cannot be saved: %2.").arg(database, message);
-    case ErrDiskFull:
-        return QStringLiteral("There is not enough space on the disk of %1.").arg(database);
-    case ErrDatabaseDamaged:
-        return QStringLiteral("%1 is damaged (%2): what was asked for could not be read or saved. The next start of "
-                              "the program checks the file and repairs it.")
-            .arg(file.isEmpty() ? QStringLiteral("The database") : QStringLiteral("The database '%1'").arg(file), message);
-    case ErrIo:
-        return QStringLiteral("A disk or network error stopped the work on %1: %2.").arg(database, message);
-    default:
-        return message;
-    }
-}
-
-} // namespace
-
-void throwSqlite(sqlite3 *db, int rc, const QString &context)
-{
-    // A name the file layer would not open (a link, a FIFO, ...) is said as such.
-    if ((rc & 0xff) == SQLITE_CANTOPEN || (rc & 0xff) == SQLITE_IOERR) {
-        if (const std::optional<RefusedFile> refused = takeRefusedFile())
-            throw sharedfiles::refusedFile(refused->path, refused->what);
-    }
-    const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
-    if (errorNumberFor(rc) == ErrDatabaseDamaged && name && *name)
-        storagedamage::note(QString::fromLocal8Bit(name));
-    const QString message = describe(db, rc);
-    throw Error(errorNumberFor(rc), context.isEmpty() ? message : context + QStringLiteral(": ") + message);
-}
-
 Statement::PrepareObserver Statement::prepareObserver = nullptr;
 
-Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db)
-{
-    if (prepareObserver)
-        prepareObserver(sql);
-    if (!db)
-        throw Error(ErrInternal, QStringLiteral("The database is closed."));
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        // A text the storage rejects is a syntax error; a file that cannot be
-        // read while the schema loads keeps its own number.
-        if ((rc & 0xff) == SQLITE_ERROR)
-            throw Error(ErrSyntax, QString::fromUtf8(sqlite3_errmsg(db)));
-        throwSqlite(db, rc);
-    }
-    if (!m_stmt)
-        throw Error(ErrSyntax, QStringLiteral("The query text is empty."));
-}
-
-Statement::Statement(std::unique_ptr<server::ServerStatement> statement) : m_server(std::move(statement))
+Statement::Statement(std::unique_ptr<StorageStatement> statement) : m_statement(std::move(statement))
 {
 }
 
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
-
-Statement::Statement(Statement &&other) noexcept
-    : m_db(other.m_db), m_stmt(other.m_stmt), m_server(std::move(other.m_server))
-{
-    other.m_stmt = nullptr;
-}
-
-Statement &Statement::operator=(Statement &&other) noexcept
-{
-    if (this != &other) {
-        sqlite3_finalize(m_stmt);
-        m_db = other.m_db;
-        m_stmt = other.m_stmt;
-        other.m_stmt = nullptr;
-        m_server = std::move(other.m_server);
-    }
-    return *this;
-}
+Statement::~Statement() = default;
+Statement::Statement(Statement &&other) noexcept = default;
+Statement &Statement::operator=(Statement &&other) noexcept = default;
 
 Statement &Statement::bind(int index, const QVariant &value)
 {
-    if (m_server) {
-        m_server->bind(index, value);
-        return *this;
-    }
-    int rc = SQLITE_OK;
-    if (value.isNull()) {
-        rc = sqlite3_bind_null(m_stmt, index);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray utf8 = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
-            break;
-        }
-        }
-    }
-    if (rc != SQLITE_OK)
-        throwSqlite(m_db, rc);
+    m_statement->bind(index, value);
     return *this;
 }
 
 bool Statement::step()
 {
-    if (m_server)
-        return m_server->step();
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    // Reset at once so a failed statement holds no read lock on the file.
-    sqlite3_reset(m_stmt);
-    throwSqlite(m_db, rc);
+    return m_statement->step();
 }
 
 void Statement::run()
@@ -213,76 +33,47 @@ void Statement::run()
 
 void Statement::reset()
 {
-    if (m_server)
-        m_server->reset();
-    else
-        sqlite3_reset(m_stmt);
+    m_statement->reset();
 }
 
 void Statement::clearBindings()
 {
-    if (m_server)
-        m_server->clearBindings();
-    else
-        sqlite3_clear_bindings(m_stmt);
+    m_statement->clearBindings();
 }
 
 int Statement::columnCount() const
 {
-    return m_server ? m_server->columnCount() : sqlite3_column_count(m_stmt);
+    return m_statement->columnCount();
 }
 
 QString Statement::columnName(int column) const
 {
-    return m_server ? m_server->columnName(column) : QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+    return m_statement->columnName(column);
 }
 
 QVariant Statement::value(int column) const
 {
-    if (m_server)
-        return m_server->value(column);
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, column));
-    case SQLITE_BLOB: {
-        const void *data = sqlite3_column_blob(m_stmt, column);
-        const int size = sqlite3_column_bytes(m_stmt, column);
-        return QVariant(QByteArray(static_cast<const char *>(data), size));
-    }
-    case SQLITE_NULL:
-        return QVariant();
-    default:
-        return QVariant(text(column));
-    }
+    return m_statement->value(column);
 }
 
 qint64 Statement::int64(int column) const
 {
-    return m_server ? m_server->int64(column) : sqlite3_column_int64(m_stmt, column);
+    return m_statement->int64(column);
 }
 
 QString Statement::text(int column) const
 {
-    if (m_server)
-        return m_server->text(column);
-    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    const int size = sqlite3_column_bytes(m_stmt, column);
-    return data ? QString::fromUtf8(data, size) : QString();
+    return m_statement->text(column);
 }
 
 bool Statement::isNull(int column) const
 {
-    return m_server ? m_server->isNull(column) : sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    return m_statement->isNull(column);
 }
 
 QByteArrayView Statement::bytes(int column) const
 {
-    if (m_server)
-        return m_server->bytes(column);
-    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+    return m_statement->bytes(column);
 }
 
 } // namespace engine

@@ -6,24 +6,17 @@
 
 #include <memory>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace engine {
 
-namespace server {
-class ServerStatement;
-}
+class StorageStatement;
 
 /// One prepared SQL statement. Values are always bound, never spliced into
 /// the text. Finalized on destruction; a Statement never outlives the work
 /// that made it, so no read lock stays held on the file between events.
 class Statement {
 public:
-    /// Prepares `sql` on `db`. Throws Error (3075 for a text the storage rejects).
-    Statement(sqlite3 *db, const QString &sql);
-    /// A statement of a database on a server.
-    explicit Statement(std::unique_ptr<server::ServerStatement> statement);
+    /// A statement its storage prepared (see Database::prepare).
+    explicit Statement(std::unique_ptr<StorageStatement> statement);
     ~Statement();
     Statement(Statement &&other) noexcept;
     Statement &operator=(Statement &&other) noexcept;
@@ -53,10 +46,8 @@ public:
     /// next step or reset; empty for NULL.
     QByteArrayView bytes(int column) const;
 
-    /// The file storage's statement; null for a statement on a server.
-    sqlite3_stmt *handle() const { return m_stmt; }
-    /// The statement on a server; null for one of the file storage.
-    server::ServerStatement *serverStatement() const { return m_server.get(); }
+    /// The storage's own statement.
+    StorageStatement *storageStatement() const { return m_statement.get(); }
 
     /// Resets a statement kept prepared between calls when the scope ends, so
     /// it holds nothing on the file once the call is over.
@@ -78,12 +69,7 @@ public:
     static PrepareObserver prepareObserver;
 
 private:
-    sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_stmt = nullptr;
-    std::unique_ptr<server::ServerStatement> m_server;
+    std::unique_ptr<StorageStatement> m_statement;
 };
-
-/// Throws the engine Error that matches SQLite result code `rc` on `db`.
-[[noreturn]] void throwSqlite(sqlite3 *db, int rc, const QString &context = {});
 
 } // namespace engine

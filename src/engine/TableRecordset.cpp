@@ -2,7 +2,7 @@
 
 #include "engine/CursorSql.h"
 #include "engine/RecordLocks.h"
-#include "engine/ServerConnection.h"
+#include "engine/Storage.h"
 
 namespace engine {
 
@@ -53,24 +53,8 @@ void TableRecordset::setIndex(const QString &indexName)
     CancelUpdate();
     QString name;
     QStringList columns;
-    if (server::ServerConnection *server = m_db.server()) {
-        const server::ServerConnection::Table *table = server->table(m_table);
-        QString first;
-        if (!table || !server->index(*table, indexName, &name, &first))
-            throw itemNotFound(indexName);
-        columns << first;
-    } else {
-        Statement find = m_db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                                                     "AND tbl_name = ?1 COLLATE NOCASE AND name = ?2 COLLATE NOCASE"));
-        find.bind(1, m_table).bind(2, indexName);
-        if (!find.step())
-            throw itemNotFound(indexName);
-        name = find.text(0);
-
-        Statement info = m_db.prepare(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(name)));
-        while (info.step())
-            columns << info.text(2);
-    }
+    if (!m_db.storage().index(m_table, indexName, &name, &columns))
+        throw itemNotFound(indexName);
     m_index = name;
     m_indexColumns = columns;
     // Built once here: every Seek runs the same text.

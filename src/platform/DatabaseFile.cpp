@@ -2,9 +2,9 @@
 
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
-#include "engine/Salvage.h"
+#include "repair/Salvage.h"
 #include "engine/ServerAddress.h"
-#include "engine/StorageDamage.h"
+#include "filestorage/StorageDamage.h"
 #include "platform/InstallLayout.h"
 #include "platform/KeptRepairReport.h"
 #include "platform/Platform.h"

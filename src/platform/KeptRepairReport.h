@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Salvage.h"
+#include "repair/Salvage.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "engine/Database.h"
 #include "engine/Error.h"
-#include "engine/Salvage.h"
+#include "repair/Salvage.h"
 #include "engine/Schema.h"
 #include "engine/TableRecordset.h"
 #include "resources/ShippedLabels.h"

@@ -1,6 +1,6 @@
 #include "platform/UserDatabase.h"
 
-#include "engine/SharedFiles.h"
+#include "filestorage/SharedFiles.h"
 
 #include <QDir>
 #include <QFile>

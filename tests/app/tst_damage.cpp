@@ -4,7 +4,7 @@
 #include "engine/Database.h"
 #include "engine/DefaultPassword.h"
 #include "engine/Error.h"
-#include "engine/Salvage.h"
+#include "repair/Salvage.h"
 #include "mainwindow/FakeChild.h"
 #include "mainwindow/frmMain.h"
 #include "platform/DatabaseFile.h"

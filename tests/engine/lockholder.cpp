@@ -12,7 +12,7 @@
 // itself with SIGKILL just before step N of the repair (0: never).
 #include "engine/Database.h"
 #include "engine/RecordLocks.h"
-#include "engine/Salvage.h"
+#include "repair/Salvage.h"
 #include "engine/TableRecordset.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 # A second process for the lock tests: holds locks on command from stdin.
 add_executable(storage_lockholder ${CMAKE_CURRENT_LIST_DIR}/lockholder.cpp)
-target_link_libraries(storage_lockholder PRIVATE velmora_engine)
+target_link_libraries(storage_lockholder PRIVATE velmora_repair velmora_serverstorage)
 set_target_properties(storage_lockholder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 velmora_test(tst_database ${CMAKE_CURRENT_LIST_DIR}/tst_database.cpp)

@@ -1,8 +1,10 @@
 // Opening and creating database files, statements and transactions.
 #include "engine/Database.h"
-#include "engine/StorageDamage.h"
+#include "filestorage/FileStorage.h"
+#include "filestorage/StorageDamage.h"
 #include "engine/Schema.h"
 #include "engine/RecordLocks.h"
+#include "filestorage/FileLocks.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -439,12 +441,12 @@ private slots:
         QVERIFY(busy.int64(0) >= 5000);
 
         int fd = -1;
-        QVERIFY(!engine::RecordLocks::tryExclusive(engine::Database::lockFilePath(m_healthy), &fd));
+        QVERIFY(!engine::FileLocks::tryExclusive(engine::Database::lockFilePath(m_healthy), &fd));
         db->close();
         db->close(); // idempotent
-        QVERIFY(engine::RecordLocks::tryExclusive(engine::Database::lockFilePath(m_healthy), &fd));
+        QVERIFY(engine::FileLocks::tryExclusive(engine::Database::lockFilePath(m_healthy), &fd));
         QCOMPARE(openError(m_healthy, password()), 3045); // a repair holds it
-        engine::RecordLocks::releaseExclusive(fd);
+        engine::FileLocks::releaseExclusive(fd);
         QCOMPARE(openError(m_healthy, password()), 0);
     }
 
@@ -513,7 +515,7 @@ private slots:
         auto holder = engine::Database::open(path, password());
         engine::WriteTransaction held(*holder);
         auto db = engine::Database::open(path, password());
-        sqlite3_busy_timeout(db->handle(), 50);
+        sqlite3_busy_timeout(engine::fileHandle(*db), 50);
         if (expected != 3218)
             held.commit();
         try {

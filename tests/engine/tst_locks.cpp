@@ -4,6 +4,7 @@
 
 #include "engine/Database.h"
 #include "engine/RecordLocks.h"
+#include "filestorage/FileLocks.h"
 #include "support/TestDb.h"
 #include "support/TestServer.h"
 
@@ -273,7 +274,7 @@ private slots:
         QVERIFY2(db->readOnlyReason().contains(lockPath) && db->readOnlyReason().contains(QStringLiteral("not a regular file")),
                  qPrintable(db->readOnlyReason()));
         QCOMPARE(errorOf([&] { db->locks().tryLock(QStringLiteral("ZipCode"), 1, &m_owner); }), int(engine::ErrReadOnly));
-        QVERIFY(errorOf([&] { engine::RecordLocks::tryExclusive(lockPath, nullptr); }) != 0);
+        QVERIFY(errorOf([&] { engine::FileLocks::tryExclusive(lockPath, nullptr); }) != 0);
 
         if (kind == QLatin1String("missing"))
             QVERIFY(!QFileInfo::exists(target));
@@ -293,14 +294,14 @@ private slots:
         QSet<qint64> seen;
         for (const char *table : {"ZipCode", "ZipCodeE", "FormLabel"}) {
             for (qint64 rowid : {qint64(0), qint64(1), qint64(2), qint64(100000), (qint64(1) << 39) + 5}) {
-                const qint64 offset = engine::RecordLocks::offsetOf(QString::fromLatin1(table), rowid);
+                const qint64 offset = engine::FileLocks::offsetOf(QString::fromLatin1(table), rowid);
                 QVERIFY(offset > 0);
                 QVERIFY(!seen.contains(offset));
                 seen.insert(offset);
             }
         }
-        QCOMPARE(engine::RecordLocks::offsetOf(QStringLiteral("formlabel"), 5),
-                 engine::RecordLocks::offsetOf(QStringLiteral("FormLabel"), 5));
+        QCOMPARE(engine::FileLocks::offsetOf(QStringLiteral("formlabel"), 5),
+                 engine::FileLocks::offsetOf(QStringLiteral("FormLabel"), 5));
     }
 };
 

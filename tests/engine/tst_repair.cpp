@@ -3,7 +3,7 @@
 #include "LockHolder.h"
 
 #include "engine/Database.h"
-#include "engine/Salvage.h"
+#include "repair/Salvage.h"
 #include "support/TestDb.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "ShippedDatabase.h"
 
 #include "engine/Database.h"
-#include "engine/PageCipher.h"
-#include "engine/Salvage.h"
+#include "filestorage/PageCipher.h"
+#include "repair/Salvage.h"
 #include "support/TestDb.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Server addresses: which paths name a server, and the password taken out
 // of everything that may be saved or shown.
 #include "engine/ServerAddress.h"
-#include "engine/ServerStatement.h"
+#include "serverstorage/ServerStatement.h"
 
 #include <QtTest>
 

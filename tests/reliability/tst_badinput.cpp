@@ -2,6 +2,7 @@
 // the fields, searched for and looked up; rows holding NULL or bytes that are
 // no UTF-8; settings naming unusable places. Nothing may crash, be cut or be lost.
 #include "ZipFixture.h"
+#include "filestorage/FileStorage.h"
 #include "zipcode/RecordStore.h"
 #include "platform/ProgramState.h"
 #include "platform/Settings.h"
@@ -85,8 +86,8 @@ QString rawRow(const QString &path, qint64 rowid)
     const char *sql = "SELECT typeof(ZipCode)||':'||hex(ZipCode), typeof(City)||':'||hex(City), "
                       "typeof(State)||':'||hex(State), typeof(Postoffice)||':'||hex(Postoffice), "
                       "typeof(Note)||':'||hex(Note) FROM ZipCodeE WHERE rowid = ?";
-    if (sqlite3_prepare_v2(db->handle(), sql, -1, &st, nullptr) != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(db->handle()));
+    if (sqlite3_prepare_v2(engine::fileHandle(*db), sql, -1, &st, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(engine::fileHandle(*db)));
     sqlite3_bind_int64(st, 1, rowid);
     QStringList cells;
     if (sqlite3_step(st) == SQLITE_ROW)
@@ -259,7 +260,7 @@ void TestBadInput::nullAndBadBytesRows()
     ZipFixture fx({}, rows);
     {
         // Row id 8: bytes that are no UTF-8 in every text column, the Note a blob.
-        sqlite3 *db = goDatabase->handle();
+        sqlite3 *db = engine::fileHandle(*goDatabase);
         sqlite3_stmt *st = nullptr;
         QCOMPARE(sqlite3_prepare_v2(db, "INSERT INTO ZipCodeE (ZipCode, City, State, Postoffice, Note) "
                                         "VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr), SQLITE_OK);

@@ -4,7 +4,7 @@
 #include "engine/LockHolder.h"
 
 #include "engine/Database.h"
-#include "engine/Salvage.h"
+#include "repair/Salvage.h"
 #include "support/TestDb.h"
 #include "WorkerRun.h"
 

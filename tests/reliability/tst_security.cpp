@@ -1,6 +1,7 @@
 // What the file, its journal and its side files give away, and that the
 // password shows up in no message, no error text and no settings file.
 #include "platform/ProgramState.h"
+#include "filestorage/FileStorage.h"
 #include "platform/Settings.h"
 #include "app/Main.h"
 #include "platform/DatabaseFile.h"
@@ -10,7 +11,7 @@
 #include "engine/QueryDef.h"
 #include "engine/RecordLocks.h"
 #include "engine/Recordset.h"
-#include "engine/Salvage.h"
+#include "repair/Salvage.h"
 #include "engine/Schema.h"
 #include "mainwindow/FakeChild.h"
 #include "mainwindow/FrameFixture.h"
@@ -104,7 +105,7 @@ private slots:
             engine::Statement update = db->prepare(QStringLiteral("UPDATE ZipCodeE SET Note = ?"));
             update.bind(1, QStringLiteral("in-flight-ระหว่างทาง")).run();
             // Push the changed pages out to the file as a large transaction would.
-            sqlite3_db_cacheflush(db->handle());
+            sqlite3_db_cacheflush(engine::fileHandle(*db));
             QVERIFY(QFile::exists(journal));
             QVERIFY(testsupport::fileContents(journal).size() > 4 * kPageSize);
             QCOMPARE(firstSecretIn(testsupport::fileContents(journal)), QString());
@@ -236,7 +237,7 @@ private slots:
             // The file is protected by the distinctive password, given through the settings.
             auto db = engine::Database::open(path, password());
             const QByteArray key = kPassword.toUtf8();
-            QCOMPARE(sqlite3_rekey(db->handle(), key.constData(), int(key.size())), SQLITE_OK);
+            QCOMPARE(sqlite3_rekey(engine::fileHandle(*db), key.constData(), int(key.size())), SQLITE_OK);
         }
         if (kind == QLatin1String("damaged")) {
             QList<int> leaves;

@@ -7,6 +7,7 @@
 
 #include "engine/Database.h"
 #include "engine/RecordLocks.h"
+#include "filestorage/FileLocks.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -285,7 +286,7 @@ private slots:
         QCOMPARE(untouched.inode, narrow.inode);
         QCOMPARE(octal(untouched.mode), octal(mode_t(olderMode)));
         // The reader holds the shared open lock through its read-only descriptor.
-        QVERIFY(!engine::RecordLocks::tryExclusive(lockPath, nullptr));
+        QVERIFY(!engine::FileLocks::tryExclusive(lockPath, nullptr));
 
         LockHolder owner(path, {}, password(), as(m_first));
         QCOMPARE(owner.answer(), QStringLiteral("ready"));
@@ -353,7 +354,7 @@ private slots:
         }
         QCOMPARE(reader.command(QStringLiteral("quit")), QStringLiteral("ok"));
         QVERIFY(reader.process().waitForFinished(5000));
-        QVERIFY(engine::RecordLocks::tryExclusive(lockPath, nullptr));
+        QVERIFY(engine::FileLocks::tryExclusive(lockPath, nullptr));
     }
 
     // Files another account of the group plants under the names a copy opens:

@@ -6,7 +6,7 @@
 #include "engine/Database.h"
 #include "engine/QueryDef.h"
 #include "engine/Recordset.h"
-#include "engine/Salvage.h"
+#include "repair/Salvage.h"
 #include "engine/Statement.h"
 #include "engine/TableRecordset.h"
 #include "labels/LabelTable.h"

@@ -1,5 +1,6 @@
-#include "engine/ServerStatement.h"
+#include "serverstorage/ServerStatement.h"
 
+#include "engine/CursorSql.h"
 #include "engine/Error.h"
 
 #include <libpq-fe.h>
@@ -188,6 +189,18 @@ QVariant ServerStatement::value(int column) const
     }
     default:
         return QVariant(text(column));
+    }
+}
+
+void ServerStatement::appendKeyField(std::string &key, int column, Collation collation) const
+{
+    if (isNull(column)) {
+        cursorsql::appendNull(key);
+    } else if (isText(column)) {
+        const QByteArrayView text = bytes(column);
+        cursorsql::appendText(key, text.data(), size_t(text.size()), collation);
+    } else {
+        cursorsql::appendKeyField(key, value(column), collation);
     }
 }
 

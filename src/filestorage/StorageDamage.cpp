@@ -1,4 +1,4 @@
-#include "engine/StorageDamage.h"
+#include "filestorage/StorageDamage.h"
 
 #include <QFile>
 #include <QFileInfo>

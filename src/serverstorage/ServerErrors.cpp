@@ -1,4 +1,4 @@
-#include "engine/ServerErrors.h"
+#include "serverstorage/ServerErrors.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PageCipher.h"
+#include "filestorage/PageCipher.h"
 
 #include <QByteArray>
 #include <QFile>

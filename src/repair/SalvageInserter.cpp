@@ -1,6 +1,8 @@
-#include "engine/SalvageInserter.h"
+#include "repair/SalvageInserter.h"
 
 #include "engine/CursorSql.h"
+#include "filestorage/FileStatement.h"
+#include "filestorage/FileStorage.h"
 
 #include <sqlite3.h>
 
@@ -32,7 +34,7 @@ bool Inserter::insert(qint64 rowid, const Record &record)
     const int fields = int(qMin(record.size(), m_columns.size()));
     Statement &st = statementFor(fields);
     st.reset();
-    sqlite3_stmt *h = st.handle();
+    sqlite3_stmt *h = fileHandle(st);
     sqlite3_bind_int64(h, 1, rowid);
     for (int i = 0; i < fields; ++i) {
         const Field &f = record[i];
@@ -57,7 +59,7 @@ bool Inserter::insert(qint64 rowid, const Record &record)
             throw;
         return false;
     }
-    return sqlite3_changes(m_db.handle()) == 1;
+    return sqlite3_changes(fileHandle(m_db)) == 1;
 }
 
 Statement &Inserter::statementFor(int fields)

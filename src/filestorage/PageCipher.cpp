@@ -1,4 +1,4 @@
-#include "engine/PageCipher.h"
+#include "filestorage/PageCipher.h"
 
 #include "engine/Wipe.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "engine/ServerConnection.h"
+#include "engine/Statement.h"
+#include "engine/Storage.h"
+#include "serverstorage/ServerConnection.h"
 
 #include <QByteArrayView>
 
@@ -18,25 +20,29 @@ QByteArray serverSql(const QString &sql);
 /// takes every row of the result, the following steps walk through them.
 /// Keeps only a weak hold on the connection: once the database is closed,
 /// running it raises 3000.
-class ServerStatement {
+class ServerStatement : public StorageStatement {
 public:
     ServerStatement(const std::shared_ptr<ServerConnection> &connection, const QString &sql);
 
-    void bind(int index, const QVariant &value);
-    bool step();
-    void reset();
-    void clearBindings();
+    void bind(int index, const QVariant &value) override;
+    bool step() override;
+    void reset() override;
+    void clearBindings() override;
 
-    int columnCount() const;
-    QString columnName(int column) const;
-    QVariant value(int column) const;
-    qint64 int64(int column) const;
-    QString text(int column) const;
-    bool isNull(int column) const;
+    int columnCount() const override;
+    QString columnName(int column) const override;
+    QVariant value(int column) const override;
+    qint64 int64(int column) const override;
+    QString text(int column) const override;
+    bool isNull(int column) const override;
     /// True for a column of text (not a number, a truth value or bytes).
     bool isText(int column) const;
     /// The UTF-8 bytes of a column of the current row, valid until the next step or reset.
-    QByteArrayView bytes(int column) const;
+    QByteArrayView bytes(int column) const override;
+
+    void appendKeyField(std::string &key, int column, Collation collation) const override;
+    /// The server sends a whole result at once.
+    bool sortedRows() const override { return true; }
 
 private:
     ServerConnection &connection() const;

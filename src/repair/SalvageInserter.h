@@ -2,7 +2,7 @@
 // Inside the engine only: how the compaction stores the rows it reads into
 // the new file.
 
-#include "engine/BTreeReader.h"
+#include "filestorage/BTreeReader.h"
 #include "engine/Database.h"
 #include "engine/Error.h"
 

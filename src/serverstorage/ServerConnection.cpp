@@ -1,8 +1,8 @@
-#include "engine/ServerConnection.h"
+#include "serverstorage/ServerConnection.h"
 
 #include "engine/Error.h"
 #include "engine/ServerAddress.h"
-#include "engine/ServerErrors.h"
+#include "serverstorage/ServerErrors.h"
 #include "engine/Wipe.h"
 
 #include <QElapsedTimer>

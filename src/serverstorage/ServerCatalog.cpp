@@ -1,6 +1,6 @@
 // What a ServerConnection asks the server's catalog: tables, their columns
 // and indexes, the format version, and the advisory locks of rows.
-#include "engine/ServerConnection.h"
+#include "serverstorage/ServerConnection.h"
 
 #include "engine/Error.h"
 #include "engine/Schema.h"

@@ -1,11 +1,11 @@
-#include "engine/Salvage.h"
+#include "repair/Salvage.h"
 
-#include "engine/BTreeReader.h"
+#include "filestorage/BTreeReader.h"
 #include "engine/CursorSql.h"
 #include "engine/Database.h"
-#include "engine/LostRoots.h"
-#include "engine/SalvageInserter.h"
-#include "engine/SalvageAccess.h"
+#include "repair/LostRoots.h"
+#include "repair/SalvageInserter.h"
+#include "repair/SalvageAccess.h"
 #include "engine/Schema.h"
 
 #include <QFile>
@@ -121,7 +121,7 @@ bool create(Database &db, const SchemaEntry &e)
     for (const QString &sql : std::as_const(texts)) {
         db.execute(QStringLiteral("SAVEPOINT object"));
         try {
-            Statement(db.handle(), sql).run();
+            db.prepare(sql).run();
             Statement made = db.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2 COLLATE NOCASE"));
             made.bind(1, e.type).bind(2, e.name);
             if (made.step()) {

@@ -1,6 +1,6 @@
-#include "engine/StorageVfs.h"
+#include "filestorage/StorageVfs.h"
 
-#include "engine/SharedFiles.h"
+#include "filestorage/SharedFiles.h"
 
 #include <QByteArray>
 #include <QFile>

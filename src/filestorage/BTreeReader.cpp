@@ -1,7 +1,7 @@
-#include "engine/BTreeReader.h"
+#include "filestorage/BTreeReader.h"
 
 #include "engine/Error.h"
-#include "engine/SharedFiles.h"
+#include "filestorage/SharedFiles.h"
 
 #include <QVarLengthArray>
 #include <QtEndian>

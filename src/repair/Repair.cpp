@@ -1,9 +1,9 @@
-#include "engine/Salvage.h"
+#include "repair/Salvage.h"
 
 #include "engine/Database.h"
-#include "engine/RecordLocks.h"
-#include "engine/SalvageAccess.h"
-#include "engine/SharedFiles.h"
+#include "filestorage/FileLocks.h"
+#include "repair/SalvageAccess.h"
+#include "filestorage/SharedFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -158,14 +158,14 @@ void removeLeftovers(const QString &path)
         const QString lock = leftover + QStringLiteral(".lck");
         int fd = -1;
         const bool lockFile = regular(lock);
-        if (lockFile && !RecordLocks::tryExclusive(lock, &fd))
+        if (lockFile && !FileLocks::tryExclusive(lock, &fd))
             continue;
         QFile::remove(leftover);
         if (regular(leftover + QStringLiteral("-journal")))
             QFile::remove(leftover + QStringLiteral("-journal"));
         if (lockFile) {
             QFile::remove(lock);
-            RecordLocks::releaseExclusive(fd);
+            FileLocks::releaseExclusive(fd);
         }
     }
 }
@@ -191,7 +191,7 @@ Repair::Repair(const QString &givenPath, const QString &password, const std::fun
     m_folder = QFileInfo(m_path).absolutePath();
 
     step(1);
-    if (!RecordLocks::tryExclusive(Database::lockFilePath(m_path), &m_lockFd))
+    if (!FileLocks::tryExclusive(Database::lockFilePath(m_path), &m_lockFd))
         throw Error(ErrFileInUse, QStringLiteral("Could not use '%1'; file already in use.").arg(m_path));
     try {
         step(2);
@@ -231,7 +231,7 @@ Repair::Repair(const QString &givenPath, const QString &password, const std::fun
             QFile::remove(m_copy);
             QFile::remove(m_copy + QStringLiteral("-journal"));
         }
-        RecordLocks::releaseExclusive(m_lockFd);
+        FileLocks::releaseExclusive(m_lockFd);
         throw;
     }
 }
@@ -242,7 +242,7 @@ Repair::~Repair()
         QFile::remove(m_copy);
         QFile::remove(m_copy + QStringLiteral("-journal"));
     }
-    RecordLocks::releaseExclusive(m_lockFd);
+    FileLocks::releaseExclusive(m_lockFd);
 }
 
 std::unique_ptr<Database> Repair::openCopy() const

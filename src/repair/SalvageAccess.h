@@ -1,8 +1,8 @@
 #pragma once
-// Inside the engine only: the private openers of Database that the compaction
-// and the repair use (Database names this class its friend).
+// Inside the repair only: the file storage's openers that the compaction and
+// the repair use.
 
-#include "engine/Database.h"
+#include "filestorage/FileStorage.h"
 
 namespace engine {
 
@@ -12,25 +12,25 @@ public:
     /// and without the quick check.
     static std::unique_ptr<Database> openUnchecked(const QString &path, const QString &password)
     {
-        Database::OpenOptions options;
+        FileStorage::OpenOptions options;
         options.takeLock = false;
         options.checkPages = false;
         options.quickCheck = false;
-        return Database::openWith(path, password, options);
+        return FileStorage::open(path, password, options);
     }
 
     /// The repair's copy: checked, without the side lock.
     static std::unique_ptr<Database> openCopy(const QString &path, const QString &password)
     {
-        Database::OpenOptions options;
+        FileStorage::OpenOptions options;
         options.takeLock = false;
-        return Database::openWith(path, password, options);
+        return FileStorage::open(path, password, options);
     }
 
     /// A new file, created exclusively and readable by its maker only.
     static std::unique_ptr<Database> createDestination(const QString &path, const QString &password)
     {
-        return Database::createWith(path, password, false, 0600);
+        return FileStorage::create(path, password, false, 0600);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "engine/SharedFiles.h"
+#include "filestorage/SharedFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

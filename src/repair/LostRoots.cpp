@@ -1,6 +1,6 @@
-#include "engine/LostRoots.h"
+#include "repair/LostRoots.h"
 
-#include "engine/BTreeReader.h"
+#include "filestorage/BTreeReader.h"
 
 #include <QList>
 #include <QSet>
