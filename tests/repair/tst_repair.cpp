@@ -1,6 +1,6 @@
 // The repair in place: its steps, its names, the files beside it, the
 // original's mode and owner, and a repair killed at each step.
-#include "LockHolder.h"
+#include "engine/LockHolder.h"
 
 #include "engine/Database.h"
 #include "repair/Salvage.h"
