@@ -5,7 +5,7 @@
 //   mode     "readonly" or "readwrite": how the file was opened
 //   read KEY the English text of label KEY, "none" when there is no such row
 //   add CODE CITY STATE | delete CODE
-//            adds an English postal-code row, or deletes the English rows of a code
+//            adds a postal-code row to both languages' tables, or deletes a code's rows there
 //   begin    starts a write and changes every label row, leaving it open (its
 //            journal stays beside the file when the holder is then killed)
 // Each answer is one line: "ok", "busy", "locked", "free", "readonly",
@@ -107,17 +107,23 @@ int main(int argc, char **argv)
                 say(table.NoMatch() ? QStringLiteral("none") : table.field(QStringLiteral("English")).toString());
             } else if (command == QLatin1String("add") && words.size() == 4) {
                 engine::WriteTransaction tx(*db);
-                engine::Statement st = db->prepare(
-                    QStringLiteral("INSERT INTO ZipCodeE (ZipCode, City, State) VALUES (?1, ?2, ?3)"));
-                st.bind(1, words.at(1)).bind(2, words.at(2)).bind(3, words.at(3));
-                st.run();
+                for (const char *table : {"ZipCode", "ZipCodeE"}) {
+                    engine::Statement st = db->prepare(
+                        QStringLiteral("INSERT INTO %1 (ZipCode, City, State) VALUES (?1, ?2, ?3)")
+                            .arg(QLatin1String(table)));
+                    st.bind(1, words.at(1)).bind(2, words.at(2)).bind(3, words.at(3));
+                    st.run();
+                }
                 tx.commit();
                 say(QStringLiteral("ok"));
             } else if (command == QLatin1String("delete") && words.size() == 2) {
                 engine::WriteTransaction tx(*db);
-                engine::Statement st = db->prepare(QStringLiteral("DELETE FROM ZipCodeE WHERE ZipCode = ?1"));
-                st.bind(1, words.at(1));
-                st.run();
+                for (const char *table : {"ZipCode", "ZipCodeE"}) {
+                    engine::Statement st =
+                        db->prepare(QStringLiteral("DELETE FROM %1 WHERE ZipCode = ?1").arg(QLatin1String(table)));
+                    st.bind(1, words.at(1));
+                    st.run();
+                }
                 tx.commit();
                 say(QStringLiteral("ok"));
             } else if (command == QLatin1String("begin")) {

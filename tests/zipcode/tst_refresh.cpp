@@ -8,6 +8,7 @@
 #include "zipcode/PlaceFinder.h"
 #include "zipcode/StateTree.h"
 
+#include <QRadioButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -26,13 +27,22 @@ QStringList provinces(FrmZipCode *w)
     return names;
 }
 
-/// The places the finder lists for `text`, once it has read them.
-int placesFound(FrmZipCode *w, const QString &text)
+/// The lines the finder lists for `text`, once it has read the places.
+QStringList placesFound(FrmZipCode *w, const QString &text)
 {
     PlaceFinder *finder = w->placeFinder();
     finder->findBox()->setText(text);
-    QTest::qWaitFor([finder] { return finder->index().isReady(); }, 20000);
-    return finder->placeList()->model()->rowCount();
+    if (!QTest::qWaitFor([finder] { return finder->index().isReady(); }, 20000))
+        return {u"not ready"_qs};
+    const QAbstractItemModel *model = finder->placeList()->model();
+    QStringList lines;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << model->index(row, column).data().toString();
+        lines << cells.join(u'|');
+    }
+    return lines;
 }
 
 /// Another window of the program takes the front, then the frame again.
@@ -76,8 +86,8 @@ private slots:
         QCOMPARE(fieldText(w, 0), u"37000"_qs); // the record shown stays
         QVERIFY(provinces(w).contains(u"Nowhere"_qs));
         QVERIFY(!provinces(w).contains(u"Tak"_qs));
-        QTRY_COMPARE_WITH_TIMEOUT(placesFound(w, u"Newtown"_qs), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(placesFound(w, u"Mueang Tak"_qs), 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(placesFound(w, u"Newtown"_qs).join(u'\n').contains(u"99999"_qs), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!placesFound(w, u"Tak"_qs).join(u'\n').contains(u"63000"_qs), 20000);
         QVERIFY(fx.trigger(u"tbrLast"_qs));
         QCOMPARE(fieldText(w, 0), u"99999"_qs);
         search(w, u"63000"_qs);
@@ -93,7 +103,7 @@ private slots:
         QTest::mouseClick(w->recordForm()->Option1(1), Qt::LeftButton);
         QVERIFY(w->stateTree()->showState(u"Tak"_qs));
         QCOMPARE(w->stateTree()->listModel()->rowCount(), 1);
-        QVERIFY(fx.trigger(u"tbrFirst"_qs));
+        QVERIFY(fx.trigger(u"tbrNext"_qs));
         const QString shown = fieldText(w, 0);
 
         LockHolder other(fx.dbPath);
