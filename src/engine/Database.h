@@ -165,6 +165,12 @@ public:
     qint64 rowCount(const QString &table);
     /// True when `table` exists.
     bool hasTable(const QString &table);
+    /// A number that moves whenever another connection (another copy of the
+    /// program, the copy tool) has changed the database since this one last
+    /// looked: cheap enough to ask each time a window comes to the front. For
+    /// a file it is the storage's data version; on a server the rows written
+    /// to the database's tables, as the server's statistics count them.
+    qint64 changeStamp();
     /// Column names of `table`, in schema order. Throws 3078 when there is no such table.
     QStringList columns(const QString &table);
 

@@ -18,7 +18,7 @@ namespace schema {
 ///    database, a loss between two figures;
 /// 5: the check of a list of addresses and its labels;
 /// 6: the check of a large file while the window is up.
-constexpr int kVersion = 6;
+constexpr int kVersion = 7;
 
 /// One table or index of the format, as sqlite_master names it.
 struct Object {

@@ -53,4 +53,8 @@ public:
     /// The database may be written now (its check, left for after the
     /// start, found it sound): the child allows its writing commands again.
     virtual void writesAllowed() {}
+    /// Reads the child's data again as it is now in the database (another
+    /// copy may have changed it), keeping the record shown where it still
+    /// exists; what is open is left first, as the child's moves leave it.
+    virtual void refreshData() {}
 };

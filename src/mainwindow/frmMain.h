@@ -92,6 +92,7 @@ public slots:
     void mnuRecordSave_Click();
     void mnuRecordCorrect_Click();
     void mnuRecordDelete_Click();
+    void mnuRecordRefresh_Click();
     void mnuFileLanguageEnglish_Click();
     void mnuFileLanguageOther_Click();
     void mnuDefaultFonts_Click();

@@ -44,6 +44,8 @@ constexpr MenuItem kRecordItems[] = {
     {"mnuRecord1", nullptr, nullptr, false},
     {"mnuRecordCorrect", "Edit", "Ctrl+A", false},
     {"mnuRecordDelete", "Delete", nullptr, false},
+    {"mnuRecord3", nullptr, nullptr, false},
+    {"mnuRecordRefresh", "Refresh", "F5", false},
     {"mnuRecord2", nullptr, nullptr, true},
     {"mnuRecordClose", "Close", "Ctrl+F4", true},
 };
@@ -69,6 +71,7 @@ constexpr std::pair<const char *, const char *> kCaptionKeys[] = {
     {"mnuRecordFirst", "MR100"},   {"mnuRecordPrevious", "MR200"}, {"mnuRecordNext", "MR300"},
     {"mnuRecordLast", "MR400"},    {"mnuRecordNew", "MR500"},     {"mnuRecordRestore", "MR600"},
     {"mnuRecordSave", "MR700"},    {"mnuRecordCorrect", "MR800"}, {"mnuRecordDelete", "MR900"},
+    {"mnuRecordRefresh", "MR950"},
     {"mnuHelp", "MH000"},          {"mnuHelpContents", "MH100"},  {"mnuHelpAbout", "MH300"},
 };
 
@@ -134,6 +137,7 @@ void frmMain::buildMenus()
         {"mnuRecordSave", &frmMain::mnuRecordSave_Click},
         {"mnuRecordCorrect", &frmMain::mnuRecordCorrect_Click},
         {"mnuRecordDelete", &frmMain::mnuRecordDelete_Click},
+        {"mnuRecordRefresh", &frmMain::mnuRecordRefresh_Click},
         {"mnuRecordClose", &frmMain::mnuRecordClose_Click},
     };
     for (const auto &[name, slot] : recordCommands)

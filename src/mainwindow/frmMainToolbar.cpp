@@ -126,6 +126,7 @@ void frmMain::mnuRecordRestore_Click() { runRecordCommand(&RecordChild::tbrResto
 void frmMain::mnuRecordSave_Click() { runRecordCommand(&RecordChild::tbrSave); }
 void frmMain::mnuRecordCorrect_Click() { runRecordCommand(&RecordChild::tbrCorrect); }
 void frmMain::mnuRecordDelete_Click() { runRecordCommand(&RecordChild::tbrDelete); }
+void frmMain::mnuRecordRefresh_Click() { runRecordCommand(&RecordChild::refreshData); }
 
 void frmMain::mnuRecordClose_Click()
 {

@@ -262,8 +262,12 @@ Result ServerConnection::run(const QByteArray &sql, const QList<QVariant> &value
                                      formats.data(), 0));
         if (succeeded(result.get())) {
             const QByteArray command(PQcmdStatus(result.get()));
-            if (command.startsWith("INSERT") || command.startsWith("UPDATE") || command.startsWith("DELETE"))
+            if (command.startsWith("INSERT") || command.startsWith("UPDATE") || command.startsWith("DELETE")) {
                 m_changes = QByteArray(PQcmdTuples(result.get())).toLongLong();
+                m_rowsWritten += m_changes;
+                if (!inTransaction)
+                    flushStatistics();
+            }
             return result;
         }
         if (PQstatus(conn) == CONNECTION_BAD) {
@@ -304,6 +308,15 @@ void ServerConnection::commit()
     // A transaction a failed statement spoiled answers COMMIT with ROLLBACK.
     if (qstrcmp(PQcmdStatus(done.get()), "COMMIT") != 0)
         throw Error(ErrInternal, QStringLiteral("The change was not saved: the database server rolled it back."));
+    flushStatistics();
+}
+
+void ServerConnection::flushStatistics() noexcept
+{
+    // The other copies see the change in the server's statistics (see
+    // Database::changeStamp) at once, not when this connection next rests.
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQserverVersion(m_conn) >= 150000)
+        PQclear(PQexec(m_conn, "SELECT pg_stat_force_next_flush()"));
 }
 
 void ServerConnection::rollback() noexcept

@@ -64,9 +64,13 @@ public:
 
     /// Rows changed by the last INSERT, UPDATE or DELETE run.
     qint64 changes() const { return m_changes; }
+    /// Rows this connection inserted, updated or deleted since it was made.
+    qint64 rowsWritten() const { return m_rowsWritten; }
 
     void begin();
     void commit();
+    /// Has the server count this connection's writes in its statistics now.
+    void flushStatistics() noexcept;
     /// Ends an open transaction without keeping it; never throws.
     void rollback() noexcept;
     bool inTransaction() const { return m_inTransaction; }
@@ -119,6 +123,7 @@ private:
     pg_conn *m_conn = nullptr;
     bool m_inTransaction = false;
     qint64 m_changes = 0;
+    qint64 m_rowsWritten = 0;
     quint64 m_statements = 0; // names of prepared statements
     QHash<QByteArray, Shape> m_shapes;
     QHash<QString, Table> m_tables; // by lower-case name

@@ -207,6 +207,7 @@ void FrmZipCode::LoadData()
     }
     readRestOfCursorSoon();
     refreshCommands();
+    noteChangeStamp();
 }
 
 void FrmZipCode::reloadAfterFailure()
@@ -506,6 +507,7 @@ void FrmZipCode::Form_Activate()
     } else {
         m_commands->refresh(false, false);
     }
+    checkForChanges();
 }
 
 void FrmZipCode::Command1_Click()
@@ -547,6 +549,9 @@ bool FrmZipCode::event(QEvent *event)
 {
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         watchActivation();
+    // The program came back to the front: once the activation is over.
+    if (event->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, &FrmZipCode::checkForChanges);
     if (event->type() == QEvent::Paint && m_readRestAfterPaint) {
         m_readRestAfterPaint = false;
         QTimer::singleShot(0, this, &FrmZipCode::readRestOfCursor);

@@ -65,6 +65,12 @@ public:
     /// the open record is left as every move leaves it. False when it must stay.
     bool leaveRecord() override;
     void writesAllowed() override;
+    /// F5: the records, the tree, the list and the places read again as the
+    /// database has them now, the record shown kept where it still exists.
+    void refreshData() override;
+    /// The window came to the front: read again when another copy changed
+    /// the database meanwhile, never while a record is being corrected or added.
+    void checkForChanges();
 
     // Events.
     /// Option button `index` was chosen: the cursor is reopened in its order.
@@ -138,8 +144,13 @@ private:
     /// Browse list know at once.
     void followRowChange(const QByteArray &bookmark, bool deleted);
     int finderHeight() const;
+    /// Reads everything again, keeping the order, province and record shown.
+    void reread();
+    /// Remembers the database's change stamp: what this window has seen.
+    void noteChangeStamp();
 
     bool m_readRestAfterPaint = false;
+    qint64 m_changeStamp = 0; ///< the database's change stamp when last read
     int m_order = 0; ///< the option of the cursor's order
     engine::DataControl m_data1;
     std::unique_ptr<RecordStore> m_store;

@@ -86,6 +86,11 @@ void RecordStore::LoadOrderByZipCode(bool keepOnFailure)
     if (!keepOnFailure)
         m_mrsStates.reset();
     loadCursor(Query::CodeOrder, keepOnFailure);
+    reloadStates();
+}
+
+void RecordStore::reloadStates()
+{
     m_mrsStates = openQuery(Query::DistinctStates);
 }
 

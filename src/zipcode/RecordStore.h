@@ -38,6 +38,8 @@ public:
     /// unless `keepOnFailure`: a new order of the same table keeps the cursor
     /// it had.
     void LoadOrderByZipCode(bool keepOnFailure = false);
+    /// Reads mrsStates, the distinct states, again.
+    void reloadStates();
     /// Opens the cursor in city-then-state order into Data1; mrsStates stays.
     /// On an engine error Data1 keeps the cursor it had and the error goes on.
     void LoadOrderByCity();

@@ -319,6 +319,20 @@ void StateTree::tvwDB_NodeClick(QTreeWidgetItem *node)
     node->sortChildren(0, Qt::AscendingOrder);
 }
 
+bool StateTree::showState(const QString &state)
+{
+    QTreeWidgetItem *rootNode = root();
+    for (int i = 0; rootNode && i < rootNode->childCount(); ++i) {
+        QTreeWidgetItem *node = rootNode->child(i);
+        if (node->data(0, KeyRole).toString().compare(state, Qt::CaseInsensitive) != 0)
+            continue;
+        m_tvwDB->setCurrentItem(node);
+        tvwDB_NodeClick(node);
+        return true;
+    }
+    return false;
+}
+
 void StateTree::chooseListRow(int row)
 {
     const StateRow &chosen = m_model->row(row);

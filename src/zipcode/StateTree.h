@@ -65,6 +65,12 @@ public:
     void tvwDB_Expand(QTreeWidgetItem *node);
     void tvwDB_NodeClick(QTreeWidgetItem *node);
 
+    /// The state the list shows, once one was chosen.
+    std::optional<QString> shownState() const { return m_shownState; }
+    /// Chooses the node of `state` again after a build, as a click does, and
+    /// lists its rows; false when the tree no longer has it.
+    bool showState(const QString &state);
+
     /// The root node (node index 1); null before the first build.
     QTreeWidgetItem *root() const;
     /// The node added last.

@@ -4,6 +4,8 @@
 //   lock T R | unlock T R | probe T R | edit KEY | set FIELD VALUE | update | close | quit
 //   mode     "readonly" or "readwrite": how the file was opened
 //   read KEY the English text of label KEY, "none" when there is no such row
+//   add CODE CITY STATE | delete CODE
+//            adds a postal-code row to both languages' tables, or deletes a code's rows there
 //   begin    starts a write and changes every label row, leaving it open (its
 //            journal stays beside the file when the holder is then killed)
 // Each answer is one line: "ok", "busy", "locked", "free", "readonly",
@@ -103,6 +105,27 @@ int main(int argc, char **argv)
                 table.setIndex(QStringLiteral("ID"));
                 table.Seek(QStringLiteral("="), words.value(1));
                 say(table.NoMatch() ? QStringLiteral("none") : table.field(QStringLiteral("English")).toString());
+            } else if (command == QLatin1String("add") && words.size() == 4) {
+                engine::WriteTransaction tx(*db);
+                for (const char *table : {"ZipCode", "ZipCodeE"}) {
+                    engine::Statement st = db->prepare(
+                        QStringLiteral("INSERT INTO %1 (ZipCode, City, State) VALUES (?1, ?2, ?3)")
+                            .arg(QLatin1String(table)));
+                    st.bind(1, words.at(1)).bind(2, words.at(2)).bind(3, words.at(3));
+                    st.run();
+                }
+                tx.commit();
+                say(QStringLiteral("ok"));
+            } else if (command == QLatin1String("delete") && words.size() == 2) {
+                engine::WriteTransaction tx(*db);
+                for (const char *table : {"ZipCode", "ZipCodeE"}) {
+                    engine::Statement st =
+                        db->prepare(QStringLiteral("DELETE FROM %1 WHERE ZipCode = ?1").arg(QLatin1String(table)));
+                    st.bind(1, words.at(1));
+                    st.run();
+                }
+                tx.commit();
+                say(QStringLiteral("ok"));
             } else if (command == QLatin1String("begin")) {
                 db->execute(QStringLiteral("BEGIN IMMEDIATE"));
                 db->execute(QStringLiteral("UPDATE FormLabel SET English = English"));

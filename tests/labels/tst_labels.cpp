@@ -149,6 +149,7 @@ void LabelsTest::menuLabel()
         {"mnuRecordFirst", "แรก"},        {"mnuRecordPrevious", "th-MR200"}, {"mnuRecordNext", "th-MR300"},
         {"mnuRecordLast", "th-MR400"},    {"mnuRecordNew", "th-MR500"},     {"mnuRecordRestore", "th-MR600"},
         {"mnuRecordSave", "th-MR700"},    {"mnuRecordCorrect", "th-MR800"}, {"mnuRecordDelete", "th-MR900"},
+        {"mnuRecordRefresh", "th-MR950"},
         {"mnuHelp", "th-MH000"},          {"mnuHelpContents", "th-MH100"},  {"mnuHelpAbout", "th-MH300"},
         // Items without a key keep their captions in both languages.
         {"mnuFileLanguage", "&Language"}, {"mnuFileLanguageEnglish", "&English"},

@@ -34,6 +34,7 @@ const char *const kMenuKeys[][2] = {
     {"mnuRecordFirst", "MR100"},   {"mnuRecordPrevious", "MR200"}, {"mnuRecordNext", "MR300"},
     {"mnuRecordLast", "MR400"},    {"mnuRecordNew", "MR500"},     {"mnuRecordRestore", "MR600"},
     {"mnuRecordSave", "MR700"},    {"mnuRecordCorrect", "MR800"}, {"mnuRecordDelete", "MR900"},
+    {"mnuRecordRefresh", "MR950"},
     {"mnuHelp", "MH000"},          {"mnuHelpContents", "MH100"},  {"mnuHelpAbout", "MH300"},
 };
 

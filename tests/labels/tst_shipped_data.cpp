@@ -23,7 +23,7 @@ const int kProvinces = 77;
 const QStringList kLabelKeys = {
     QStringLiteral("MF000"), QStringLiteral("MF999"), QStringLiteral("MR000"), QStringLiteral("MR100"),
     QStringLiteral("MR200"), QStringLiteral("MR300"), QStringLiteral("MR400"), QStringLiteral("MR500"),
-    QStringLiteral("MR600"), QStringLiteral("MR700"), QStringLiteral("MR800"), QStringLiteral("MR900"),
+    QStringLiteral("MR600"), QStringLiteral("MR700"), QStringLiteral("MR800"), QStringLiteral("MR900"), QStringLiteral("MR950"),
     QStringLiteral("MH000"), QStringLiteral("MH100"), QStringLiteral("MH300"), QStringLiteral("HZ008"),
     QStringLiteral("T2900"), QStringLiteral("FZ001"), QStringLiteral("FZ002"), QStringLiteral("FZ003"),
     QStringLiteral("FZ004"), QStringLiteral("FZ005"), QStringLiteral("FZ006"), QStringLiteral("HZ001"),

@@ -19,7 +19,7 @@ inline QList<LabelRow> frameLabels()
 {
     QList<LabelRow> rows;
     for (const char *key : {"MF000", "MF100", "MF200", "MF999", "MR000", "MR100", "MR200", "MR300", "MR400", "MR500", "MR600",
-                            "MR700", "MR800", "MR900", "MH000", "MH100", "MH300", "HZ008", "T2900", "ER17"}) {
+                            "MR700", "MR800", "MR900", "MR950", "MH000", "MH100", "MH300", "HZ008", "T2900", "ER17"}) {
         const QString id = QString::fromLatin1(key);
         rows.append({id, QStringLiteral("en-") + id, QStringLiteral("th-") + id, {}});
     }
