@@ -31,17 +31,7 @@ bool Database::hasTable(const QString &table)
 
 qint64 Database::changeStamp()
 {
-    if (!m_server) {
-        // Moves with every commit of another connection, never with this one's.
-        Statement st = prepare(QStringLiteral("PRAGMA data_version"));
-        return st.step() ? st.int64(0) : 0;
-    }
-    // Rows written to the database's tables, this connection's own left out.
-    // Statistics read in a transaction are kept until it ends: read them afresh.
-    prepare(QStringLiteral("SELECT pg_stat_clear_snapshot()")).run();
-    Statement st = prepare(QStringLiteral("SELECT coalesce(sum(n_tup_ins + n_tup_upd + n_tup_del), 0) "
-                                          "FROM pg_stat_user_tables WHERE schemaname = current_schema()"));
-    return (st.step() ? st.int64(0) : 0) - m_server->rowsWritten();
+    return storage().changeStamp();
 }
 
 QStringList Database::columns(const QString &table)

@@ -66,6 +66,8 @@ public:
     virtual qint64 changes() = 0;
     virtual int userVersion() = 0;
     virtual void setUserVersion(int version) = 0;
+    /// See Database::changeStamp.
+    virtual qint64 changeStamp() = 0;
 
     /// "ok" or the storage's list of problems.
     virtual QString integrityCheck() = 0;

@@ -446,6 +446,13 @@ qint64 FileStorage::changes()
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
+qint64 FileStorage::changeStamp()
+{
+    // Moves with every commit of another connection, never with this one's.
+    Statement st = statement(QStringLiteral("PRAGMA data_version"));
+    return st.step() ? st.int64(0) : 0;
+}
+
 int FileStorage::userVersion()
 {
     Statement st = statement(QStringLiteral("PRAGMA user_version"));

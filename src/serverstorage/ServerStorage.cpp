@@ -123,6 +123,16 @@ qint64 ServerStorage::changes()
     return m_server ? m_server->changes() : 0;
 }
 
+qint64 ServerStorage::changeStamp()
+{
+    // Rows written to the database's tables, this connection's own left out.
+    // Statistics read in a transaction are kept until it ends: read them afresh.
+    observed(m_server, QStringLiteral("SELECT pg_stat_clear_snapshot()")).run();
+    Statement st = observed(m_server, QStringLiteral("SELECT coalesce(sum(n_tup_ins + n_tup_upd + n_tup_del), 0) "
+                                                     "FROM pg_stat_user_tables WHERE schemaname = current_schema()"));
+    return (st.step() ? st.int64(0) : 0) - connection().rowsWritten();
+}
+
 int ServerStorage::userVersion()
 {
     return connection().formatVersion();

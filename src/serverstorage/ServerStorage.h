@@ -47,6 +47,7 @@ public:
     qint64 changes() override;
     int userVersion() override;
     void setUserVersion(int version) override;
+    qint64 changeStamp() override;
 
     QString integrityCheck() override;
     QString tableName(const QString &name, bool userTablesOnly) override;
