@@ -3,6 +3,7 @@
 #include "engine/DataControl.h"
 #include "mainwindow/RecordChild.h"
 
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QPointer>
 #include <QString>
@@ -151,6 +152,7 @@ private:
 
     bool m_readRestAfterPaint = false;
     qint64 m_changeStamp = 0; ///< the database's change stamp when last read
+    QDeadlineTimer m_checkRest;  ///< after a check met the storage away, none before this
     int m_order = 0; ///< the option of the cursor's order
     engine::DataControl m_data1;
     std::unique_ptr<RecordStore> m_store;

@@ -14,6 +14,13 @@
 #include <QApplication>
 #include <QProgressBar>
 
+namespace {
+
+// How long the window leaves the storage alone after a check found it away.
+constexpr qint64 kCheckRestMs = 60000;
+
+} // namespace
+
 void FrmZipCode::refreshData()
 {
     // A changed correction is left first, as every move leaves it.
@@ -29,10 +36,15 @@ void FrmZipCode::checkForChanges()
     // Never under the user's typing, nor under a question the window asked.
     if (m_commands->mbEditFlag || m_commands->mbAddNewFlag || QApplication::activeModalWidget())
         return;
+    // A server out of reach may take its connection time to say so: the
+    // window does not wait for that at every activation.
+    if (!m_checkRest.hasExpired())
+        return;
     qint64 stamp = 0;
     try {
         stamp = goDatabase->changeStamp();
     } catch (const engine::Error &) {
+        m_checkRest.setRemainingTime(kCheckRestMs);
         return; // the storage is away: the next command says so
     }
     if (stamp != m_changeStamp)
