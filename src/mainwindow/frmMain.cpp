@@ -10,6 +10,7 @@
 #include "platform/Twips.h"
 #include "mainwindow/BannerPicture.h"
 #include "mainwindow/BannerRotation.h"
+#include "mainwindow/ChildPlacement.h"
 #include "mainwindow/Placement.h"
 #include "mainwindow/RecordChild.h"
 #include "resources/Resources.h"
@@ -57,6 +58,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
+    m_childPlacement = new ChildPlacement(m_mdiArea);
 
     buildMenus();
     buildBanner();
@@ -98,6 +100,8 @@ void frmMain::Form_Load()
     restorePlacement();
     OpenFormLabelFile();
     MenuLabel();
+    // On a first start the child's size follows the frame's.
+    m_childPlacement->setFollowsFrame(!m_placement.stored);
     OpenZipCodeWindow();
     statusBar()->hide();
     if (!m_placement.stored)
@@ -121,6 +125,7 @@ void frmMain::OpenZipCodeWindow()
     sub->show();
     m_mdiArea->setActiveSubWindow(sub);
     m_mdiArea->cascadeSubWindows();
+    m_childPlacement->adopt(sub, isMaximized());
 }
 
 void frmMain::mnuFileZipCode_Click()
@@ -176,6 +181,8 @@ void frmMain::Form_Unload()
 void frmMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_childPlacement->frameMaximized(isMaximized());
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && giToolbarCount == 0)
         SetToolbarButtons(false);
 }

@@ -289,6 +289,9 @@ bool PlaceFinder::copyIn(places::Table language)
 void PlaceFinder::checkAddress()
 {
     AddressCheckDialog dialog(m_index, m_word, m_clipboard, this);
+    // A window of its own: it takes the window's font explicitly.
+    dialog.setFont(font());
+    dialog.resize(dialog.size().expandedTo(dialog.sizeHint()));
     dialog.exec();
 }
 
