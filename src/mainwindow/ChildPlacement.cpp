@@ -98,6 +98,14 @@ bool ChildPlacement::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize) {
         fill();
+    } else if (watched == m_sub && event->type() == QEvent::LayoutRequest && fills() && !m_fillQueued) {
+        // The child needs more or less room (another font): it fills the
+        // area again, growing past it only as far as it must.
+        m_fillQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fillQueued = false;
+            fill();
+        });
     } else if (watched == m_sub && !m_placing && (event->type() == QEvent::Resize || event->type() == QEvent::Move)
                && QGuiApplication::mouseButtons() != Qt::NoButton) {
         // The user moved or sized the child: it stays where it was put from now on.

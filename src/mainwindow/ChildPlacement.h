@@ -41,5 +41,6 @@ private:
     bool m_frameMaximized = false;
     bool m_follows = false;
     bool m_placing = false; ///< this places the child: no sizing by hand
+    bool m_fillQueued = false;
     QRect m_normal;         ///< the child's place before it filled the maximized frame
 };

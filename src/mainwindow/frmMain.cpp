@@ -25,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -181,8 +182,18 @@ void frmMain::Form_Unload()
 void frmMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         m_childPlacement->frameMaximized(isMaximized());
+        // Back from maximized with a child grown meanwhile (a larger font):
+        // the frame grows to hold it, as far as the screen allows, once it
+        // has its normal size back.
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        m_growAfterRestore = (change->oldState() & Qt::WindowMaximized) && windowState() == Qt::WindowNoState;
+        if (m_growAfterRestore && size() == m_normalGeometry.size()) {
+            m_growAfterRestore = false;
+            QTimer::singleShot(0, this, &frmMain::growToChildren);
+        }
+    }
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && giToolbarCount == 0)
         SetToolbarButtons(false);
 }
@@ -287,6 +298,10 @@ void frmMain::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     if (windowState() == Qt::WindowNoState)
         m_normalGeometry = QRect(pos(), size());
+    if (m_growAfterRestore && windowState() == Qt::WindowNoState) {
+        m_growAfterRestore = false;
+        QTimer::singleShot(0, this, &frmMain::growToChildren);
+    }
 }
 
 void frmMain::mnuFileExit_Click()

@@ -169,6 +169,7 @@ private:
     ChildPlacement *m_childPlacement = nullptr; ///< where the child stands in the area
     QRect m_normalGeometry; ///< position and size while neither maximized nor minimized
     bool m_loaded = false;
+    bool m_growAfterRestore = false; ///< back from maximized: grow to the child once resized
     bool m_unloaded = false;
     DatabaseCheck *m_check = nullptr;
     bool m_checkAfterPaint = false;

@@ -32,8 +32,9 @@ constexpr TwipsRect kFrame1{480, 360, 7332, 3612};
 
 // Around the finder above the tabs.
 constexpr int kFinderMargin = 4;
-// The places the finder's list shows at least.
-constexpr int kFinderRows = 6;
+// The places the finder's list shows at least: few, so that the window fits
+// a screen of 1600 x 1000 whole at 20 points; it shows more as it grows.
+constexpr int kFinderRows = 3;
 
 } // namespace
 
@@ -109,10 +110,11 @@ void FrmZipCode::layoutTabs()
     const QSize needed = neededSize();
     setMinimumSize(needed);
     const QSize whole = size().expandedTo(needed);
-    // Height beyond the needs: half to the finder's list (up to every place
-    // it lists), the rest to the tabs, where the Note and the lists take it.
+    // Height beyond the needs: two thirds to the finder's list in whole rows
+    // (up to every place it lists), the rest to the tabs, where the Note and
+    // the lists take it.
     const int extra = whole.height() - needed.height();
-    const int rows = std::min(PlaceFinder::kShown, kFinderRows + extra / 2 / placeRowHeight());
+    const int rows = std::min(PlaceFinder::kShown, kFinderRows + extra * 2 / 3 / placeRowHeight());
     const int top = finderHeight(rows);
     m_finder->setGeometry(kFinderMargin, kFinderMargin, whole.width() - 2 * kFinderMargin, top - kFinderMargin);
     m_ssTab1->setGeometry(QRect(QPoint(0, top), QSize(whole.width(), whole.height() - top)));

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextStream>
@@ -141,7 +142,7 @@ void checkNothingCut(FrmZipCode *w, double points, const QString &when, const QS
         QLineEdit *field = w->recordForm()->lineField(i);
         QVERIFY2(field->width() >= neededWidth(field, widest(field, names)), qPrintable(when + widest(field, names)));
     }
-    QVERIFY2(placeRowsShown(w->placeFinder()) >= 6, qPrintable(when));
+    QVERIFY2(placeRowsShown(w->placeFinder()) >= 3, qPrintable(when));
     QPlainTextEdit *note = w->recordForm()->noteField();
     QVERIFY2(note->viewport()->height() >= 3 * QFontMetrics(note->font()).lineSpacing(), qPrintable(when));
 }
@@ -222,8 +223,8 @@ void TestWindowFit::nothingCutAtAnySize()
 
 void TestWindowFit::placeListTakesItsShare()
 {
-    // Room beyond the window's needs: half to the finder's list, in whole
-    // rows, the rest to the tabs, where the Note takes it.
+    // Room beyond the window's needs: two thirds to the finder's list, in
+    // whole rows, the rest to the tabs, where the Note takes it.
     ZipFixture fx({}, editRows());
     storeFramePlacement();
     FrmZipCode *w = fx.open();
@@ -237,20 +238,20 @@ void TestWindowFit::placeListTakesItsShare()
         sub->resize(sub->size() - w->size() + w->neededSize() + QSize(0, more));
         QCOMPARE(w->size(), w->neededSize() + QSize(0, more));
     };
-    // At the smallest, a list of six places at least.
+    // At the smallest, a list of three places at least.
     resizeBy(1);
     resizeBy(0);
     const int finderHeight = finder->height();
     const int noteHeight = w->recordForm()->noteField()->height();
     const int rows = placeRowsShown(finder);
-    QVERIFY(rows >= 6);
+    QVERIFY(rows >= 3);
 
-    for (const int more : {row - 1, 2 * row, 300, 301}) {
+    for (const int more : {row - 1, 2 * row, 3 * row / 2, 300, 301}) {
         resizeBy(more);
-        const int toList = more / 2 / row * row;
+        const int toList = more * 2 / 3 / row * row;
         QCOMPARE(finder->height(), finderHeight + toList);
         QCOMPARE(w->recordForm()->noteField()->height(), noteHeight + more - toList);
-        QCOMPARE(placeRowsShown(finder), rows + more / 2 / row);
+        QCOMPARE(placeRowsShown(finder), rows + more * 2 / 3 / row);
     }
 }
 
@@ -260,19 +261,23 @@ void TestWindowFit::checkDialogTakesTheFont()
     FrmZipCode *w = fx.open();
     chooseFont(fx, 18);
     QFont seen;
-    QSize size, hint;
+    QSize size, hint, screen;
     QTimer::singleShot(0, this, [&] {
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
             seen = dialog->font();
             size = dialog->size();
             hint = dialog->sizeHint();
+            screen = dialog->screen()->availableGeometry().size();
             dialog->reject();
         }
     });
     QTest::mouseClick(w->placeFinder()->checkButton(), Qt::LeftButton);
     QCOMPARE(seen.pointSizeF(), 18.0);
     QCOMPARE(seen.family(), u"Loma"_qs);
-    QVERIFY(size.width() >= hint.width() && size.height() >= hint.height());
+    // As big as the font asks, within the screen.
+    QVERIFY(size.width() <= screen.width() && size.height() <= screen.height());
+    QVERIFY(size.width() >= std::min(hint.width(), screen.width() - 48));
+    QVERIFY(size.height() >= std::min(hint.height(), screen.height() - 48));
 }
 
 void TestWindowFit::tabKeysSwitchTabs()

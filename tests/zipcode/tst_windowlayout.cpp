@@ -96,10 +96,10 @@ void TestWindowLayout::roomGoesToTreeListAndNote()
     const QSize finder = w->placeFinder()->size();
     subWindow(w)->resize(subWindow(w)->size() + QSize(300, 210));
     QCOMPARE(w->size(), w->neededSize() + QSize(300, 210));
-    // The finder widens, and its list takes up to half the new height in whole rows.
+    // The finder widens, and its list takes up to two thirds of the new height in whole rows.
     const int toList = w->placeFinder()->height() - finder.height();
     QCOMPARE(w->placeFinder()->width(), finder.width() + 300);
-    QVERIFY2(toList > 0 && toList <= 105, qPrintable(QString::number(toList)));
+    QVERIFY2(toList > 0 && toList <= 140, qPrintable(QString::number(toList)));
     const int toTabs = 210 - toList;
 
     // (in the tabs, which start lower by what the finder took)
