@@ -42,6 +42,7 @@ private slots:
     void fillsTheMaximizedFrame();
     void maximizedFrameAtStart();
     void followsTheFrameOnAFirstStart();
+    void growsPastTheAreaOnlyAsItMust();
     void ownMaximizedKeptAcrossRestarts();
 };
 
@@ -88,6 +89,34 @@ void TestChildPlacement::followsTheFrameOnAFirstStart()
     QTRY_COMPARE(sub->geometry(), area(frame));
     frame.resize(frame.size() + QSize(120, 80));
     QTRY_COMPARE(sub->geometry(), area(frame));
+}
+
+void TestChildPlacement::growsPastTheAreaOnlyAsItMust()
+{
+    // A child that needs more room than the maximized frame's area (a larger
+    // font) grows past it, the area scrolling to the rest, and fills the area
+    // again once it needs less; back to its own size, the frame grows to hold it.
+    FrameFixture f;
+    f.useFakeChildren();
+    storePlacement();
+    frmMain &frame = f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QMdiSubWindow *sub = childOf(frame);
+    FakeChild *child = f.children.last();
+    frame.showMaximized();
+    QTRY_COMPARE(sub->geometry(), area(frame));
+
+    const QSize larger = area(frame).size() + QSize(40, 60);
+    child->setMinimumSize(larger);
+    QTRY_VERIFY(sub->width() > larger.width() && sub->height() > larger.height());
+    QTRY_VERIFY(sub->width() - area(frame).width() < 60 && sub->height() - area(frame).height() < 100);
+    child->setMinimumSize(QSize(50, 50));
+    QTRY_COMPARE(sub->geometry(), area(frame));
+
+    child->setMinimumSize(QSize(frame.normalGeometry().width() + 80, 200));
+    frame.showNormal();
+    QTRY_VERIFY(!frame.isMaximized());
+    QTRY_VERIFY(frame.mdiArea()->viewport()->width() >= sub->x() + sub->width());
 }
 
 void TestChildPlacement::ownMaximizedKeptAcrossRestarts()
