@@ -25,7 +25,6 @@ public:
     void frameMaximized(bool maximized);
     /// The child's size follows the frame's (a first start) until it is sized by hand.
     void setFollowsFrame(bool follows);
-    bool followsFrame() const { return m_follows; }
     /// The child fills the area now (it does while the frame is maximized or it follows the frame).
     bool fills() const;
 

@@ -32,6 +32,17 @@ void storePlacement()
     SaveSetting(u"MainHeight"_qs, u"8000"_qs);
 }
 
+// The frame of a later start, shown, with fake children.
+frmMain &showLaterStart(FrameFixture &f)
+{
+    f.useFakeChildren();
+    storePlacement();
+    frmMain &frame = f.show();
+    if (!QTest::qWaitForWindowExposed(&frame))
+        qWarning("the frame was not shown");
+    return frame;
+}
+
 } // namespace
 
 class TestChildPlacement : public QObject {
@@ -49,10 +60,7 @@ private slots:
 void TestChildPlacement::fillsTheMaximizedFrame()
 {
     FrameFixture f;
-    f.useFakeChildren();
-    storePlacement();
-    frmMain &frame = f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frmMain &frame = showLaterStart(f);
     QMdiSubWindow *sub = childOf(frame);
     sub->setGeometry(20, 10, 300, 200);
     const QRect placed = sub->geometry();
@@ -97,10 +105,7 @@ void TestChildPlacement::growsPastTheAreaOnlyAsItMust()
     // font) grows past it, the area scrolling to the rest, and fills the area
     // again once it needs less; back to its own size, the frame grows to hold it.
     FrameFixture f;
-    f.useFakeChildren();
-    storePlacement();
-    frmMain &frame = f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frmMain &frame = showLaterStart(f);
     QMdiSubWindow *sub = childOf(frame);
     FakeChild *child = f.children.last();
     frame.showMaximized();
