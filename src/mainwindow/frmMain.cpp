@@ -10,6 +10,7 @@
 #include "platform/Twips.h"
 #include "mainwindow/BannerPicture.h"
 #include "mainwindow/BannerRotation.h"
+#include "mainwindow/ChildPlacement.h"
 #include "mainwindow/Placement.h"
 #include "mainwindow/RecordChild.h"
 #include "resources/Resources.h"
@@ -24,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -57,6 +59,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
+    m_childPlacement = new ChildPlacement(m_mdiArea);
 
     buildMenus();
     buildBanner();
@@ -98,6 +101,8 @@ void frmMain::Form_Load()
     restorePlacement();
     OpenFormLabelFile();
     MenuLabel();
+    // On a first start the child's size follows the frame's.
+    m_childPlacement->setFollowsFrame(!m_placement.stored);
     OpenZipCodeWindow();
     statusBar()->hide();
     if (!m_placement.stored)
@@ -121,6 +126,7 @@ void frmMain::OpenZipCodeWindow()
     sub->show();
     m_mdiArea->setActiveSubWindow(sub);
     m_mdiArea->cascadeSubWindows();
+    m_childPlacement->adopt(sub, isMaximized());
 }
 
 void frmMain::mnuFileZipCode_Click()
@@ -176,6 +182,18 @@ void frmMain::Form_Unload()
 void frmMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        m_childPlacement->frameMaximized(isMaximized());
+        // Back from maximized with a child grown meanwhile (a larger font):
+        // the frame grows to hold it, as far as the screen allows, once it
+        // has its normal size back.
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        m_growAfterRestore = (change->oldState() & Qt::WindowMaximized) && windowState() == Qt::WindowNoState;
+        if (m_growAfterRestore && size() == m_normalGeometry.size()) {
+            m_growAfterRestore = false;
+            QTimer::singleShot(0, this, &frmMain::growToChildren);
+        }
+    }
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && giToolbarCount == 0)
         SetToolbarButtons(false);
 }
@@ -280,6 +298,10 @@ void frmMain::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     if (windowState() == Qt::WindowNoState)
         m_normalGeometry = QRect(pos(), size());
+    if (m_growAfterRestore && windowState() == Qt::WindowNoState) {
+        m_growAfterRestore = false;
+        QTimer::singleShot(0, this, &frmMain::growToChildren);
+    }
 }
 
 void frmMain::mnuFileExit_Click()

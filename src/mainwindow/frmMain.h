@@ -17,6 +17,7 @@ class Error;
 }
 
 class BannerPicture;
+class ChildPlacement;
 class DatabaseCheck;
 class QLabel;
 class QProgressBar;
@@ -166,8 +167,10 @@ private:
     /// Point size the font dialog reported last in this run (it opens with it).
     double m_fontDialogSize = 8;
     Placement m_placement;
+    ChildPlacement *m_childPlacement = nullptr; ///< where the child stands in the area
     QRect m_normalGeometry; ///< position and size while neither maximized nor minimized
     bool m_loaded = false;
+    bool m_growAfterRestore = false; ///< back from maximized: grow to the child once resized
     bool m_unloaded = false;
     DatabaseCheck *m_check = nullptr;
     bool m_checkAfterPaint = false;

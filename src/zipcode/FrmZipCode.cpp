@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
@@ -46,13 +45,6 @@ void applyFaceAndSize(QWidget *w, const QFont &shared)
     font.setFamily(shared.family());
     if (shared.pointSizeF() > 0)
         font.setPointSizeF(shared.pointSizeF());
-    w->setFont(font);
-}
-
-void applyFace(QWidget *w, const QFont &shared)
-{
-    QFont font = w->font();
-    font.setFamily(shared.family());
     w->setFont(font);
 }
 
@@ -110,21 +102,7 @@ FrmZipCode::FrmZipCode(QWidget *parent) : QWidget(parent)
     m_browsePage->installEventFilter(this);
     m_recordPage->installEventFilter(this);
 
-    // The tabs by the keys every tabbed window knows, from any control of the
-    // window (the finder above the tabs included).
-    const std::pair<QKeySequence, int> tabKeys[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},      {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}, {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
-        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
-    };
-    for (const auto &[keys, step] : tabKeys) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
-            const int count = m_ssTab1->count();
-            m_ssTab1->setCurrentIndex((m_ssTab1->currentIndex() + step + count) % count);
-        });
-    }
+    installKeys();
     // Select all in the find box, not Edit: the user is typing there.
     m_finder->findBox()->setProperty(RecordChild::kTypingPlace, true);
     // What is typed or pasted into a one-line box is one line of text.
@@ -356,17 +334,11 @@ void FrmZipCode::LoadLabel()
             label->setToolTip(word("HZ002"));
         else if (i == 5)
             label->setToolTip(word("HZ006"));
-        applyFaceAndSize(label, shared);
     }
 
-    m_tree->tvwDB()->setFont(shared);
-    applyFace(m_tree->lvwDB(), shared);
-    for (int i = 0; i < 3; ++i)
-        applyFace(m_form->Option1(i), shared);
-    applyFace(m_form->Command1(), shared);
-    applyFace(m_form->Text1(), shared);
-    // The tab captions only: the pages keep their own font.
-    applyFace(m_ssTab1->tabBar(), shared);
+    // One face and size for every control of the window: the finder and its
+    // list, the tabs, the tree and the list of a province, the record form.
+    applyFaceAndSize(this, shared);
 
     m_ssTab1->setTabText(kBrowseTab, word("TZ001"));
     m_ssTab1->setTabText(kRecordTab, word("TZ002"));
@@ -380,10 +352,10 @@ void FrmZipCode::LoadLabel()
     m_form->Command1()->setText(word("TZ006"));
     m_form->Command1()->setToolTip(word("HZ007"));
 
-    for (int i = 0; i < RecordForm::kFieldCount; ++i)
-        applyFaceAndSize(m_form->txtFieldWidget(i), shared);
-
-    m_tree->setColumns({word("FZ002"), word("FZ001"), word("FZ005")}, {2000, 800, 3500});
+    // The list's columns widen with a font larger than the shipped one.
+    const double scale = std::max(1.0, font().pointSizeF() / RecordForm::kShippedPointSize);
+    m_tree->setColumns({word("FZ002"), word("FZ001"), word("FZ005")},
+                       {int(2000 * scale), int(800 * scale), int(3500 * scale)});
     m_tree->tvwDB()->setToolTip(word("HZ001"));
 
     // Names for assistive technology, from the same texts.

@@ -121,6 +121,8 @@ private:
     void Form_Load();
     void Form_Unload();
     void watchActivation();
+    /// The tab keys and the order Tab follows.
+    void installKeys();
     void placeTabControls();
     void layoutTabs();
     void fitToNeeds();
@@ -144,7 +146,11 @@ private:
     /// This copy stored or deleted the current row: the finder and the
     /// Browse list know at once.
     void followRowChange(const QByteArray &bookmark, bool deleted);
-    int finderHeight() const;
+    /// The finder's height with `rows` places in view.
+    int finderHeight(int rows) const;
+    int placeRowHeight() const;
+    /// What a tab row taller than the design's pushes the pages down.
+    int tabRowGrowth() const;
     /// Reads everything again, keeping the order, province and record shown.
     void reread();
     /// Remembers the database's change stamp: what this window has seen.

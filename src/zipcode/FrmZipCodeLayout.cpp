@@ -12,7 +12,11 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QHeaderView>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -28,32 +32,61 @@ constexpr TwipsRect kFrame1{480, 360, 7332, 3612};
 
 // Around the finder above the tabs.
 constexpr int kFinderMargin = 4;
+// The places the finder's list shows at least: few, so that the window fits
+// a screen of 1600 x 1000 whole at 20 points; it shows more as it grows.
+constexpr int kFinderRows = 3;
 
 } // namespace
 
-int FrmZipCode::finderHeight() const
+int FrmZipCode::placeRowHeight() const
 {
-    // The box and its buttons, a line of status and six places.
-    const int rows = 6;
+    // A row of one line of text in the list's font, as its delegate sizes
+    // it: known before any place is listed.
     const QTreeView *list = m_finder->placeList();
-    const int rowHeight = std::max(list->fontMetrics().height() + 4, 16);
-    return m_finder->findBox()->sizeHint().height() + m_finder->statusLabel()->sizeHint().height()
-           + rows * rowHeight + 2 * list->frameWidth() + 12;
+    QStyleOptionViewItem row;
+    row.initFrom(list);
+    row.font = list->font();
+    row.fontMetrics = list->fontMetrics();
+    row.features = QStyleOptionViewItem::HasDisplay;
+    row.text = QStringLiteral("Xg");
+    row.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    return std::max(1, list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &row, QSize(), list).height());
+}
+
+int FrmZipCode::finderHeight(int rows) const
+{
+    // The box and its buttons, the line of status and the copies, and the
+    // list with its header and `rows` places: as the finder's layout puts them.
+    // The list never shows fewer than kFinderRows.
+    QTreeView *list = m_finder->placeList();
+    const int header = list->header()->isHidden() ? 0 : list->header()->sizeHint().height();
+    list->setMinimumHeight(header + kFinderRows * placeRowHeight() + 2 * list->frameWidth());
+    return m_finder->minimumSizeHint().height() + kFinderMargin
+           + std::max(0, rows - kFinderRows) * placeRowHeight();
 }
 
 QSize FrmZipCode::tabsNeededSize() const
 {
     // The design size, grown by what the record tab's frame needs beyond its
-    // design (a larger font, longer captions).
+    // design (a larger font, longer captions) and by a tab row taller than
+    // the design leaves above the frame.
     const QSize grown = (m_form->neededSize() - toPixels(this, kFrame1).size()).expandedTo(QSize(0, 0));
-    return toPixels(this, kSSTab1).size() + grown;
+    return toPixels(this, kSSTab1).size() + grown + QSize(0, tabRowGrowth());
+}
+
+int FrmZipCode::tabRowGrowth() const
+{
+    const int pageTop = m_ssTab1->tabBar()->sizeHint().height()
+                        + m_ssTab1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_ssTab1);
+    return std::max(0, pageTop - toPixels(this, kFrame1).y());
 }
 
 QSize FrmZipCode::neededSize() const
 {
     // The finder above the tabs.
     const QSize tabs = tabsNeededSize();
-    return QSize(std::max(tabs.width(), m_finder->minimumSizeHint().width()), tabs.height() + finderHeight());
+    return QSize(std::max(tabs.width(), m_finder->minimumSizeHint().width()),
+                 tabs.height() + finderHeight(kFinderRows));
 }
 
 QSize FrmZipCode::sizeHint() const
@@ -77,7 +110,12 @@ void FrmZipCode::layoutTabs()
     const QSize needed = neededSize();
     setMinimumSize(needed);
     const QSize whole = size().expandedTo(needed);
-    const int top = finderHeight();
+    // Height beyond the needs: two thirds to the finder's list in whole rows
+    // (up to every place it lists), the rest to the tabs, where the Note and
+    // the lists take it.
+    const int extra = whole.height() - needed.height();
+    const int rows = std::min(PlaceFinder::kShown, kFinderRows + extra * 2 / 3 / placeRowHeight());
+    const int top = finderHeight(rows);
     m_finder->setGeometry(kFinderMargin, kFinderMargin, whole.width() - 2 * kFinderMargin, top - kFinderMargin);
     m_ssTab1->setGeometry(QRect(QPoint(0, top), QSize(whole.width(), whole.height() - top)));
     placeTabControls();
@@ -112,12 +150,14 @@ bool FrmZipCode::eventFilter(QObject *watched, QEvent *event)
 // all of the height) and, on the record tab, to the frame and its Note.
 void FrmZipCode::placeTabControls()
 {
+    // A tab row taller than the design's moves every control down by as much.
+    const int down = tabRowGrowth();
     const QSize design = toPixels(this, kSSTab1).size();
-    const QSize grown = (m_ssTab1->size() - design).expandedTo(QSize(0, 0));
+    const QSize grown = (m_ssTab1->size() - design - QSize(0, down)).expandedTo(QSize(0, 0));
     const QSize extra = (m_ssTab1->size() - tabsNeededSize()).expandedTo(QSize(0, 0));
-    auto place = [this](QWidget *control, QWidget *page, QRect rect) {
+    auto place = [this, down](QWidget *control, QWidget *page, QRect rect) {
         const QPoint origin = page->mapTo(m_ssTab1, QPoint(0, 0));
-        rect.translate(-origin);
+        rect.translate(-origin + QPoint(0, down));
         rect.moveTopLeft(QPoint(std::max(0, rect.x()), std::max(0, rect.y())));
         control->setGeometry(rect);
     };

@@ -15,12 +15,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 using places::PlaceHit;
+
+namespace {
+// Left on the screen for the window manager's frame around a dialog.
+constexpr int kDecorationRoom = 48;
+} // namespace
 
 PlaceFinder::PlaceFinder(QWidget *parent) : QWidget(parent)
 {
@@ -289,6 +295,11 @@ bool PlaceFinder::copyIn(places::Table language)
 void PlaceFinder::checkAddress()
 {
     AddressCheckDialog dialog(m_index, m_word, m_clipboard, this);
+    // A window of its own: it takes the window's font explicitly.
+    dialog.setFont(font());
+    // As big as its font asks, within the screen (its lists scroll).
+    const QSize room = screen()->availableGeometry().size() - QSize(kDecorationRoom, kDecorationRoom);
+    dialog.resize(dialog.size().expandedTo(dialog.sizeHint()).boundedTo(room).expandedTo(dialog.minimumSizeHint()));
     dialog.exec();
 }
 

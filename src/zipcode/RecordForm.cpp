@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 namespace {
 
@@ -40,9 +41,12 @@ constexpr TwipsRect kText1Rect{2520, 3000, 2172, 288};
 constexpr TwipsRect kFrameRect{480, 360, 7332, 3612};
 // Between a caption and its field, and between controls side by side.
 constexpr int kGapTwips = 108;
-// The point size of the shipped interface font.
-constexpr double kShippedPointSize = 10.0;
 constexpr TwipsRect kCommand1Rect{5040, 3000, 972, 288};
+
+// The widest names of the shipped places, in either language (a sub-district
+// of Ubon Ratchathani). A post office is named after its town or sub-district:
+// the city, state and post-office boxes show these whole.
+constexpr const char16_t *kWidestNames[] = {u"Nikhom Sang Ton-eng Lam Dom Noi", u"นิคมสร้างตนเองลำโดมน้อย"};
 
 const char *const kDataFields[RecordForm::kFieldCount] = {"ZipCode", "City", "State", "Postoffice", "Note"};
 
@@ -56,6 +60,18 @@ QRect grownToHint(const QWidget *w, QRect r)
 }
 
 } // namespace
+
+int RecordForm::wholeName(const QLineEdit *field)
+{
+    const QFontMetrics metrics(field->font());
+    int widest = 0;
+    for (const char16_t *name : kWidestNames)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf16(name)));
+    // The frame, Qt's margin inside it and room for the caret.
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    const QMargins margins = field->textMargins() + field->contentsMargins();
+    return widest + 2 * frame + margins.left() + margins.right() + 2 * 2 + 4;
+}
 
 RecordForm::RecordForm(QWidget *page) : QGroupBox(page)
 {
@@ -114,14 +130,20 @@ RecordForm::RecordForm(QWidget *page) : QGroupBox(page)
     m_position->setObjectName(QStringLiteral("lblPosition"));
     m_position->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    // Fields first, then the search box and its button, then the options from
-    // the last to the first.
-    QList<QWidget *> order(m_fieldWidgets.begin(), m_fieldWidgets.end());
-    order << m_text1 << m_command1 << m_option1[2] << m_option1[1] << m_option1[0];
+    const QList<QWidget *> order = tabOrder();
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 
     placeControls();
+}
+
+QList<QWidget *> RecordForm::tabOrder() const
+{
+    // Fields first, then the search box and its button, then the options from
+    // the last to the first.
+    QList<QWidget *> order(m_fieldWidgets.begin(), m_fieldWidgets.end());
+    order << m_text1 << m_command1 << m_option1[2] << m_option1[1] << m_option1[0];
+    return order;
 }
 
 QSize RecordForm::neededSize() const
@@ -185,7 +207,7 @@ QSize RecordForm::layOut(const QSize &extra)
     const int wholeCode = codeMetrics.horizontalAdvance(QStringLiteral("000000")) + 4 * m_lines[0]->contentsMargins().left() + 12;
     for (int i = 0; i < 4; ++i) {
         QRect rect = rowRect(kFieldRects[i], m_fieldWidgets[i]->sizeHint().height());
-        rect.setWidth(std::max(int(rect.width() * scale), i == 0 ? wholeCode : 0));
+        rect.setWidth(std::max(int(rect.width() * scale), i == 0 ? wholeCode : wholeName(m_lines[i])));
         m_fieldWidgets[i]->setGeometry(rect);
         placeLabel(i, rect, false);
         shiftDown += rect.height() - toPixels(this, kFieldRects[i]).height();

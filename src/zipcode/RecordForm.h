@@ -22,6 +22,8 @@ public:
     /// themselves have no size: each limit is above the longest value of the
     /// shipped data in either language ("Mueang Prachuap Khiri Khan", 26).
     static constexpr std::array<int, 4> kLimits{10, 40, 40, 50};
+    /// The point size of the shipped interface font: the design's fields fit it.
+    static constexpr double kShippedPointSize = 10.0;
 
     explicit RecordForm(QWidget *page);
 
@@ -40,6 +42,8 @@ public:
     QPushButton *Command1() const { return m_command1; }
     /// Where the current record stands in the cursor ("Record 3 of 1,189").
     QLabel *positionLabel() const { return m_position; }
+    /// The controls in the order Tab visits them.
+    QList<QWidget *> tabOrder() const;
 
     /// Follows the window's editing state: while a record is corrected its code
     /// cannot be typed over (a stored record keeps its code), and the entry
@@ -57,6 +61,10 @@ public:
     QSize neededSize() const;
     /// Room the frame has beyond what it needs: the Note takes it.
     void setExtraRoom(const QSize &extra);
+
+    /// The width a one-line field needs for the widest name of a shipped
+    /// place in its font.
+    static int wholeName(const QLineEdit *field);
 
 signals:
     /// The text of field `index` changed by typing or by the program (not by a load).

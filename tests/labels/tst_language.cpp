@@ -9,6 +9,7 @@
 #include "zipcode/FrmZipCode.h"
 #include "zipcode/RecordForm.h"
 #include "zipcode/StateRowsModel.h"
+#include "zipcode/PlaceFinder.h"
 #include "zipcode/StateTree.h"
 
 #include <QAction>
@@ -214,37 +215,20 @@ QFont fontOf(const QString &face, double size)
     return font;
 }
 
-/// The shared font reached exactly the controls that take it: face and size
-/// for the labels, the fields and the tree; the face alone for the others,
-/// which keep `sizes` (list, tab bar, options, search button, search box).
-void checkFonts(FrmZipCode *w, const QString &face, double size, const QList<double> &sizes)
+/// The shared font reached every control of the window, face and size: the
+/// finder and its list, the tab row, the tree and the list of a province,
+/// the labels, the fields, the options, the search box and its button.
+void checkFonts(FrmZipCode *w, const QString &face, double size)
 {
-    RecordForm *form = w->recordForm();
-    QList<QWidget *> faceAndSize{w->stateTree()->tvwDB()};
-    for (int i = 0; i < RecordForm::kLabelCount; ++i)
-        faceAndSize << form->Label1(i);
-    for (int i = 0; i < RecordForm::kFieldCount; ++i)
-        faceAndSize << form->txtFieldWidget(i);
-    for (QWidget *control : faceAndSize) {
+    // Every control of the record form, and the others.
+    QList<QWidget *> controls = w->recordForm()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QVERIFY(controls.size() >= RecordForm::kLabelCount + RecordForm::kFieldCount + 5);
+    controls << w->stateTree()->tvwDB() << w->stateTree()->lvwDB() << w->SSTab1()->tabBar()
+             << w->placeFinder()->findBox() << w->placeFinder()->placeList() << w->placeFinder()->checkButton();
+    for (QWidget *control : controls) {
         QCOMPARE(control->font().family(), face);
         QCOMPARE(control->font().pointSizeF(), size);
     }
-    const QList<QWidget *> faceOnly{w->stateTree()->lvwDB(), w->SSTab1()->tabBar(), form->Option1(0),
-                                    form->Option1(1),        form->Option1(2),       form->Command1(),
-                                    form->Text1()};
-    const QList<double> faceOnlySizes{sizes[0], sizes[1], sizes[2], sizes[2], sizes[2], sizes[3], sizes[4]};
-    for (int i = 0; i < faceOnly.size(); ++i) {
-        QCOMPARE(faceOnly[i]->font().family(), face);
-        QCOMPARE(faceOnly[i]->font().pointSizeF(), faceOnlySizes[i]);
-    }
-}
-
-QList<double> ownSizes(FrmZipCode *w)
-{
-    RecordForm *form = w->recordForm();
-    return {w->stateTree()->lvwDB()->font().pointSizeF(), w->SSTab1()->tabBar()->font().pointSizeF(),
-            form->Option1(0)->font().pointSizeF(), form->Command1()->font().pointSizeF(),
-            form->Text1()->font().pointSizeF()};
 }
 
 } // namespace
@@ -370,7 +354,6 @@ void LanguageTest::fontChosen()
     LanguageFixture f(u"O"_qs, u"Loma"_qs, 10);
     f.start();
     FrmZipCode *w = f.window();
-    const QList<double> sizes = ownSizes(w);
     const QFont menuFont = f.frame->menuBar()->font();
     const QString menuCaption = f.action("mnuFile")->text();
 
@@ -380,7 +363,7 @@ void LanguageTest::fontChosen()
     QCOMPARE(f.frame->mvFont.family(), u"Norasi"_qs);
     QCOMPARE(f.frame->mvFont.pointSizeF(), 20.5);
     QCOMPARE(f.storedRow(u"Font"_qs), (QVariantList{u"Norasi"_qs, 20.5}));
-    checkFonts(w, u"Norasi"_qs, 20.5, sizes);
+    checkFonts(w, u"Norasi"_qs, 20.5);
     checkWindow(w, u"th-"_qs);
     QCOMPARE(f.frame->menuBar()->font(), menuFont);
     QCOMPARE(f.action("mnuFile")->text(), menuCaption);
@@ -389,8 +372,7 @@ void LanguageTest::fontChosen()
     f.restart();
     QCOMPARE(f.frame->mvFont.family(), u"Norasi"_qs);
     QCOMPARE(f.frame->mvFont.pointSizeF(), 20.5);
-    checkFonts(f.window(), u"Norasi"_qs, 20.5, ownSizes(f.window()));
-    QCOMPARE(ownSizes(f.window()), sizes);
+    checkFonts(f.window(), u"Norasi"_qs, 20.5);
 }
 
 void LanguageTest::fontCancelChangesNothing()
@@ -398,7 +380,6 @@ void LanguageTest::fontCancelChangesNothing()
     LanguageFixture f(u"E"_qs, u"Garuda"_qs, 12);
     f.start();
     FrmZipCode *w = f.window();
-    const QList<double> sizes = ownSizes(w);
 
     f.action("mnuDefaultFonts")->trigger(); // no choice queued: Cancel
 
@@ -408,7 +389,7 @@ void LanguageTest::fontCancelChangesNothing()
     QCOMPARE(f.frame->mvFont.family(), u"Garuda"_qs);
     QCOMPARE(f.frame->mvFont.pointSizeF(), 12.0);
     QCOMPARE(f.storedRow(u"Font"_qs), (QVariantList{u"Garuda"_qs, 12.0}));
-    checkFonts(w, u"Garuda"_qs, 12, sizes);
+    checkFonts(w, u"Garuda"_qs, 12);
 
     // Cancel does not move the size the dialog opens with either.
     f.action("mnuDefaultFonts")->trigger();
@@ -421,7 +402,7 @@ void LanguageTest::fontCancelChangesNothing()
     QCOMPARE(f.frame->mvFont.family(), u"Garuda"_qs);
     QCOMPARE(f.frame->mvFont.pointSizeF(), 12.0);
     QCOMPARE(f.storedRow(u"Font"_qs), (QVariantList{u"Garuda"_qs, 12.0}));
-    checkFonts(w, u"Garuda"_qs, 12, sizes);
+    checkFonts(w, u"Garuda"_qs, 12);
     // It opens on the face's upright regular style, whatever the face lists first.
     QCOMPARE(opened.weight(), QFont::Normal);
     QCOMPARE(opened.style(), QFont::StyleNormal);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ProgramState.h"
+#include "platform/Settings.h"
 #include "engine/Database.h"
 #include "mainwindow/frmMain.h"
 #include "support/ScriptedPlatform.h"
@@ -11,6 +12,8 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
@@ -130,6 +133,20 @@ inline void search(FrmZipCode *w, const QString &value)
     QTest::mouseClick(w->recordForm()->Command1(), Qt::LeftButton);
 }
 
+/// The record frame's controls that must never be cut or overlap.
+inline QList<QWidget *> formControls(RecordForm *form)
+{
+    QList<QWidget *> controls;
+    for (int i = 0; i < RecordForm::kLabelCount; ++i)
+        controls << form->Label1(i);
+    for (int i = 0; i < RecordForm::kFieldCount; ++i)
+        controls << form->txtFieldWidget(i);
+    for (int i = 0; i < 3; ++i)
+        controls << form->Option1(i);
+    controls << form->Text1() << form->Command1() << form->positionLabel();
+    return controls;
+}
+
 /// "Browsing", "Correcting", "Adding", "Both", or "Closed" for no window.
 inline QString editingState(FrmZipCode *w)
 {
@@ -151,6 +168,17 @@ inline QStringList englishTexts(const QStringList &keys)
     return texts;
 }
 
+/// A frame placement as a later start finds it (a frame of 1600 x 1000 at
+/// 96 dots an inch): the postal-code window keeps its own size instead of
+/// following the frame's as on a first start.
+inline void storeFramePlacement()
+{
+    for (const char *key : {"MainLeft", "MainTop"})
+        SaveSetting(QString::fromLatin1(key), QStringLiteral("300"));
+    SaveSetting(QStringLiteral("MainWidth"), QStringLiteral("24000"));
+    SaveSetting(QStringLiteral("MainHeight"), QStringLiteral("15000"));
+}
+
 /// A program folder with a fixture database open as goDatabase, the real
 /// frame, and the postal-code window opened by the frame as it does at start.
 struct ZipFixture {
@@ -161,13 +189,14 @@ struct ZipFixture {
     std::unique_ptr<frmMain> frame;
 
     ZipFixture(const QList<ZipRow> &thai, const QList<ZipRow> &english, const QString &language = QStringLiteral("E"),
-               const QString &fontFace = QStringLiteral("Loma"), double fontSize = 10)
+               const QString &fontFace = QStringLiteral("Loma"), double fontSize = 10,
+               const QList<LabelRow> &labels = zipLabels())
     {
         resetProgramState();
         setProgramFolder(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("DATA"));
         dbPath = makeDatabase(dir.path() + QStringLiteral("/DATA/Velmora.mdb"), thai, english, language,
-                              zipLabels(), fontFace, fontSize);
+                              labels, fontFace, fontSize);
         goDatabase = engine::Database::open(dbPath, password());
         gcDatabasePath = dbPath;
         gcPassword = password();

@@ -32,20 +32,6 @@ QRect inTabs(FrmZipCode *w, QWidget *control)
     return QRect(control->mapTo(w->SSTab1(), QPoint(0, 0)), control->size());
 }
 
-// The record frame's controls that must never be cut or overlap.
-QList<QWidget *> formControls(RecordForm *form)
-{
-    QList<QWidget *> controls;
-    for (int i = 0; i < RecordForm::kLabelCount; ++i)
-        controls << form->Label1(i);
-    for (int i = 0; i < RecordForm::kFieldCount; ++i)
-        controls << form->txtFieldWidget(i);
-    for (int i = 0; i < 3; ++i)
-        controls << form->Option1(i);
-    controls << form->Text1() << form->Command1() << form->positionLabel();
-    return controls;
-}
-
 QMdiSubWindow *subWindow(FrmZipCode *w)
 {
     return qobject_cast<QMdiSubWindow *>(w->parentWidget());
@@ -65,7 +51,9 @@ private slots:
 void TestWindowLayout::smallestIsTheDesign()
 {
     ZipFixture fx({}, editRows());
+    storeFramePlacement();
     FrmZipCode *w = fx.open();
+    subWindow(w)->resize(subWindow(w)->minimumSizeHint());
     QCOMPARE(w->size(), w->neededSize());
     // The design, grown only by what the record tab's font needs beyond it
     // (a third of the width to the tree, the rest to the list).
@@ -73,23 +61,29 @@ void TestWindowLayout::smallestIsTheDesign()
     // The finder above the tabs: the rest is the tabs'.
     QCOMPARE(w->SSTab1()->size(), w->tabsNeededSize());
     QVERIFY(grown.width() >= 0 && grown.height() >= 0);
-    QCOMPARE(inTabs(w, w->stateTree()->tvwDB()), twipsRect(w, 240, 600, 2892, 3372).adjusted(0, 0, grown.width() / 3, grown.height()));
+    // A tab row taller than the design's moves the pages' controls down, all alike.
+    const QRect treeDesign = twipsRect(w, 240, 600, 2892, 3372);
+    const int down = inTabs(w, w->stateTree()->tvwDB()).y() - treeDesign.y();
+    QVERIFY(down >= 0 && down <= grown.height());
+    QCOMPARE(inTabs(w, w->stateTree()->tvwDB()), treeDesign.adjusted(0, down, grown.width() / 3, grown.height()));
     QCOMPARE(inTabs(w, w->stateTree()->lvwDB()),
-             twipsRect(w, 3240, 600, 4800, 3372).adjusted(grown.width() / 3, 0, grown.width(), grown.height()));
+             twipsRect(w, 3240, 600, 4800, 3372).adjusted(grown.width() / 3, down, grown.width(), grown.height()));
     // The progress bar's design place lies under the tab row: it keeps its width.
     QCOMPARE(w->stateTree()->PrgLoad()->width(), twipsRect(w, 240, 360, 7812, 132).width() + grown.width());
     // The record tab's frame at its design place, grown only by what the font needs.
     const QRect frame = inTabs(w, w->recordForm());
     const QRect design = twipsRect(w, 480, 360, 7332, 3612);
-    const int pageTop = w->recordForm()->parentWidget()->mapTo(w->SSTab1(), QPoint(0, 0)).y();
-    QCOMPARE(frame.topLeft(), QPoint(design.x(), std::max(design.y(), pageTop)));
+    QCOMPARE(frame.topLeft(), design.topLeft() + QPoint(0, down));
     QCOMPARE(frame.size(), w->recordForm()->neededSize());
+    QVERIFY(w->recordForm()->parentWidget()->rect().contains(w->recordForm()->geometry()));
 }
 
 void TestWindowLayout::roomGoesToTreeListAndNote()
 {
     ZipFixture fx({}, editRows());
+    storeFramePlacement();
     FrmZipCode *w = fx.open();
+    subWindow(w)->resize(subWindow(w)->minimumSizeHint());
     RecordForm *form = w->recordForm();
     const QRect tree = inTabs(w, w->stateTree()->tvwDB());
     const QRect list = inTabs(w, w->stateTree()->lvwDB());
@@ -102,15 +96,19 @@ void TestWindowLayout::roomGoesToTreeListAndNote()
     const QSize finder = w->placeFinder()->size();
     subWindow(w)->resize(subWindow(w)->size() + QSize(300, 210));
     QCOMPARE(w->size(), w->neededSize() + QSize(300, 210));
-    // The finder widens; its height stays.
-    QCOMPARE(w->placeFinder()->size(), finder + QSize(300, 0));
+    // The finder widens, and its list takes up to two thirds of the new height in whole rows.
+    const int toList = w->placeFinder()->height() - finder.height();
+    QCOMPARE(w->placeFinder()->width(), finder.width() + 300);
+    QVERIFY2(toList > 0 && toList <= 140, qPrintable(QString::number(toList)));
+    const int toTabs = 210 - toList;
 
-    QCOMPARE(inTabs(w, w->stateTree()->tvwDB()), tree.adjusted(0, 0, 100, 210));
-    QCOMPARE(inTabs(w, w->stateTree()->lvwDB()), list.adjusted(100, 0, 300, 210));
-    QCOMPARE(form->noteField()->geometry(), note.adjusted(0, 0, 300, 210));
+    // (in the tabs, which start lower by what the finder took)
+    QCOMPARE(inTabs(w, w->stateTree()->tvwDB()), tree.adjusted(0, 0, 100, toTabs));
+    QCOMPARE(inTabs(w, w->stateTree()->lvwDB()), list.adjusted(100, 0, 300, toTabs));
+    QCOMPARE(form->noteField()->geometry(), note.adjusted(0, 0, 300, toTabs));
     for (int i = 0; i < 4; ++i)
         QCOMPARE(form->txtFieldWidget(i)->geometry(), fields[i]);
-    QCOMPARE(form->Text1()->geometry(), search.translated(0, 210));
+    QCOMPARE(form->Text1()->geometry(), search.translated(0, toTabs));
 
     // Maximized, the same; back to the smallest, the design again.
     subWindow(w)->showMaximized();

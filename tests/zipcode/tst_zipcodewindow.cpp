@@ -8,6 +8,7 @@
 #include "zipcode/BoundText.h"
 #include "zipcode/RecordCommands.h"
 #include "zipcode/RecordForm.h"
+#include "zipcode/PlaceFinder.h"
 #include "zipcode/StateTree.h"
 
 #include <QFile>
@@ -344,12 +345,6 @@ void TestZipCodeWindow::loadLabelCaptionsAndFonts()
     RecordForm *form = w->recordForm();
     StateTree *tree = w->stateTree();
 
-    const int listSize = tree->lvwDB()->font().pointSize();
-    const int optionSize = form->Option1(0)->font().pointSize();
-    const int tabSize = w->SSTab1()->tabBar()->font().pointSize();
-    const int text1Size = form->Text1()->font().pointSize();
-    const int commandSize = form->Command1()->font().pointSize();
-
     fx.frame->mvFont = QFont(u"Norasi"_qs, 20, QFont::Bold);
     w->LoadLabel();
     w->LoadLabel();
@@ -374,30 +369,28 @@ void TestZipCodeWindow::loadLabelCaptionsAndFonts()
     QCOMPARE(form->Command1()->toolTip(), u"en-HZ007"_qs);
     QCOMPARE(tree->tvwDB()->toolTip(), u"en-HZ001"_qs);
 
-    // Exactly three columns, city first, at 2000 / 800 / 3500 twips, or wider
-    // where the caption would not fit.
+    // Exactly three columns, city first, at 2000 / 800 / 3500 twips, widened
+    // as the font is beyond the shipped 10 points, or wider where the
+    // caption would not fit.
     QHeaderView *header = tree->lvwDB()->header();
     QCOMPARE(tree->listModel()->columns(), (QStringList{u"en-FZ002"_qs, u"en-FZ001"_qs, u"en-FZ005"_qs}));
     QCOMPARE(header->count(), 3);
     const double dpi = tree->lvwDB()->logicalDpiX();
-    const int twipWidths[] = {2000, 800, 3500};
+    const int twipWidths[] = {2000 * 2, 800 * 2, 3500 * 2};
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(header->sectionSize(i), std::max(qRound(twipWidths[i] * dpi / 1440), header->sectionSizeHint(i)));
         QVERIFY(header->sectionSize(i) >= header->sectionSizeHint(i));
     }
 
-    // Face and size: labels, fields and the tree (the whole font); face only: the rest.
-    for (int i = 0; i < RecordForm::kFieldCount; ++i) {
-        QCOMPARE(form->txtFieldWidget(i)->font().family(), u"Norasi"_qs);
-        QCOMPARE(form->txtFieldWidget(i)->font().pointSize(), 20);
-    }
-    QCOMPARE(tree->tvwDB()->font(), fx.frame->mvFont);
-    const QList<QPair<QWidget *, int>> faceOnly{{tree->lvwDB(), listSize}, {form->Option1(0), optionSize},
-                                                {form->Option1(2), optionSize}, {w->SSTab1()->tabBar(), tabSize},
-                                                {form->Text1(), text1Size}, {form->Command1(), commandSize}};
-    for (const auto &[control, size] : faceOnly) {
+    // Face and size on every control: the fields, the tree and the list, the
+    // options, the tab row, the search box and its button, the finder.
+    const QList<QWidget *> controls{form->txtFieldWidget(0), form->txtFieldWidget(4), tree->tvwDB(),
+                                    tree->lvwDB(),           form->Option1(0),        form->Option1(2),
+                                    w->SSTab1()->tabBar(),   form->Text1(),           form->Command1(),
+                                    w->placeFinder()->findBox(), w->placeFinder()->placeList()};
+    for (QWidget *control : controls) {
         QCOMPARE(control->font().family(), u"Norasi"_qs);
-        QCOMPARE(control->font().pointSize(), size);
+        QCOMPARE(control->font().pointSize(), 20);
     }
     // The labels grew with the font instead of cutting their captions.
     for (int i = 0; i < RecordForm::kLabelCount; ++i)
