@@ -28,6 +28,7 @@ enum class Action : int {
 };
 
 class Criteria;
+struct RecordsetState;
 
 /// A cursor over the rows of a query.
 ///
@@ -182,8 +183,8 @@ private:
     // Drops an open Edit (releasing its record lock) or AddNew.
     void dropPending();
 
-    // Implementation state is private to Recordset.cpp.
-    struct Impl;
+    // Implementation state is private to the cursor (RecordsetImpl.h).
+    using Impl = RecordsetState;
     std::unique_ptr<Impl> d;
     EditMode m_editMode = EditMode::None;
     bool m_noMatch = false;

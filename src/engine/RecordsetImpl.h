@@ -4,7 +4,8 @@
 
 #include "engine/CursorSql.h"
 #include "engine/Error.h"
-#include "engine/Recordset.h"
+#include "engine/Database.h"
+#include "engine/RowSource.h"
 #include "engine/TableRows.h"
 
 #include <QMap>
@@ -29,8 +30,8 @@ using cursor::TableRows;
 }
 
 // The cursor's position and its open Edit; the rows come from `rows`.
-struct Recordset::Impl {
-    explicit Impl(Database &database) : db(database) {}
+struct RecordsetState {
+    explicit RecordsetState(Database &database) : db(database) {}
 
     Database &db;
     QString table; // of the record locks

@@ -12,7 +12,7 @@ namespace engine {
 
 /// One prepared statement of the file storage (SQLCipher), behind
 /// engine::Statement. Finalized on destruction.
-class FileStatement : public StorageStatement {
+class FileStatement final : public StorageStatement {
 public:
     /// Prepares `sql` on `db`. Throws Error (3075 for a text the storage rejects).
     FileStatement(sqlite3 *db, const QString &sql);

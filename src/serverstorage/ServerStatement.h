@@ -20,7 +20,7 @@ QByteArray serverSql(const QString &sql);
 /// takes every row of the result, the following steps walk through them.
 /// Keeps only a weak hold on the connection: once the database is closed,
 /// running it raises 3000.
-class ServerStatement : public StorageStatement {
+class ServerStatement final : public StorageStatement {
 public:
     ServerStatement(const std::shared_ptr<ServerConnection> &connection, const QString &sql);
 
