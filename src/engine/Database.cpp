@@ -15,7 +15,14 @@ namespace engine {
 
 namespace {
 
-QMutex g_kindsMutex;
+// Filled by the storages' static initializers, which may run before this
+// file's: both made on first use.
+QMutex &kindsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 QHash<int, StorageKind> &kinds()
 {
     static QHash<int, StorageKind> all;
@@ -25,7 +32,7 @@ QHash<int, StorageKind> &kinds()
 const StorageKind &kindFor(const QString &path)
 {
     const StorageWhere where = isServerAddress(path) ? StorageWhere::Server : StorageWhere::File;
-    const QMutexLocker locker(&g_kindsMutex);
+    const QMutexLocker locker(&kindsMutex());
     const auto found = kinds().constFind(int(where));
     if (found == kinds().cend())
         throw Error(ErrInternal, QStringLiteral("This program cannot open '%1': it has no storage for it.")
@@ -42,7 +49,7 @@ Error closed()
 
 bool registerStorage(StorageWhere where, StorageKind kind)
 {
-    const QMutexLocker locker(&g_kindsMutex);
+    const QMutexLocker locker(&kindsMutex());
     kinds().insert(int(where), std::move(kind));
     return true;
 }
