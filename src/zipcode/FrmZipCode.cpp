@@ -539,9 +539,12 @@ void FrmZipCode::watchActivation()
     QMdiArea *area = sub ? sub->mdiArea() : nullptr;
     if (!area || area == m_area)
         return;
-    if (m_area)
+    if (m_area) {
         disconnect(m_area, nullptr, this, nullptr);
+        m_area->removeEventFilter(this);
+    }
     m_area = area;
+    area->installEventFilter(this);
     connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *window) {
         if (window && window->widget() == this)
             Form_Activate();

@@ -103,9 +103,15 @@ public:
     /// "Find a place", above the tabs.
     PlaceFinder *placeFinder() const { return m_finder; }
 
-    /// The smallest size that shows every control whole: the design size, or
-    /// more for a larger font.
+    /// How the finder and the tabs share the window: the finder above the
+    /// tabs, or (when that does not fit the frame's area and the area is wide
+    /// enough) beside them, on the right, its list using the whole height.
+    enum class Arrangement { Stacked, Beside };
+    Arrangement arrangement() const { return m_arrangement; }
+    /// The smallest size that shows every control whole in the arrangement
+    /// in use: the design size, or more for a larger font.
     QSize neededSize() const;
+    QSize neededSize(Arrangement arrangement) const;
     /// What the tabs need of it.
     QSize tabsNeededSize() const;
     QSize sizeHint() const override;
@@ -146,9 +152,11 @@ private:
     /// This copy stored or deleted the current row: the finder and the
     /// Browse list know at once.
     void followRowChange(const QByteArray &bookmark, bool deleted);
-    /// The finder's height with `rows` places in view.
-    int finderHeight(int rows) const;
+    /// The finder's height with `rows` places in view, in a narrow column or not.
+    int finderHeight(int rows, bool narrow) const;
     int placeRowHeight() const;
+    /// The arrangement for the room the frame's area leaves the window.
+    Arrangement arrangementForRoom() const;
     /// What a tab row taller than the design's pushes the pages down.
     int tabRowGrowth() const;
     /// Reads everything again, keeping the order, province and record shown.
@@ -160,6 +168,7 @@ private:
     qint64 m_changeStamp = 0; ///< the database's change stamp when last read
     QDeadlineTimer m_checkRest;  ///< after a check met the storage away, none before this
     int m_order = 0; ///< the option of the cursor's order
+    Arrangement m_arrangement = Arrangement::Stacked;
     engine::DataControl m_data1;
     std::unique_ptr<RecordStore> m_store;
     std::unique_ptr<RecordCommands> m_commands;

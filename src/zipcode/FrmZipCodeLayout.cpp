@@ -1,6 +1,7 @@
-// The postal-code window's layout: the finder above the tabs, and the tabs'
-// controls at their design places in twips, grown by what a larger font needs
-// and by the room the window has beyond that.
+// The postal-code window's layout: the finder above the tabs (or beside them
+// when the frame's area is too low for that), and the tabs' controls at their
+// design places in twips, grown by what a larger font needs and by the room
+// the window has beyond that.
 #include "zipcode/FrmZipCode.h"
 
 #include "zipcode/PlaceFinder.h"
@@ -8,8 +9,9 @@
 #include "zipcode/StateTree.h"
 #include "zipcode/TwipsRect.h"
 
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QHeaderView>
@@ -53,7 +55,7 @@ int FrmZipCode::placeRowHeight() const
     return std::max(1, list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &row, QSize(), list).height());
 }
 
-int FrmZipCode::finderHeight(int rows) const
+int FrmZipCode::finderHeight(int rows, bool narrow) const
 {
     // The box and its buttons, the line of status and the copies, and the
     // list with its header and `rows` places: as the finder's layout puts them.
@@ -61,7 +63,7 @@ int FrmZipCode::finderHeight(int rows) const
     QTreeView *list = m_finder->placeList();
     const int header = list->header()->isHidden() ? 0 : list->header()->sizeHint().height();
     list->setMinimumHeight(header + kFinderRows * placeRowHeight() + 2 * list->frameWidth());
-    return m_finder->minimumSizeHint().height() + kFinderMargin
+    return m_finder->minimumSizeFor(narrow).height() + kFinderMargin
            + std::max(0, rows - kFinderRows) * placeRowHeight();
 }
 
@@ -81,12 +83,38 @@ int FrmZipCode::tabRowGrowth() const
     return std::max(0, pageTop - toPixels(this, kFrame1).y());
 }
 
+FrmZipCode::Arrangement FrmZipCode::arrangementForRoom() const
+{
+    // The finder goes beside the tabs only when the window stacked would be
+    // taller than the frame's area and beside them it fits the area whole.
+    // The area's room without its scrollbars, so that the choice does not
+    // turn on whether they show; less the sub-window's title bar and frame.
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!m_area || !sub || sub->isMinimized())
+        return Arrangement::Stacked;
+    const QMargins frame = sub->contentsMargins();
+    const QSize room = m_area->contentsRect().size()
+                       - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    if (neededSize(Arrangement::Stacked).height() <= room.height())
+        return Arrangement::Stacked;
+    const QSize beside = neededSize(Arrangement::Beside);
+    return beside.width() <= room.width() && beside.height() <= room.height() ? Arrangement::Beside
+                                                                               : Arrangement::Stacked;
+}
+
+QSize FrmZipCode::neededSize(Arrangement arrangement) const
+{
+    const QSize tabs = tabsNeededSize();
+    if (arrangement == Arrangement::Beside)
+        return QSize(tabs.width() + m_finder->minimumSizeFor(true).width() + 2 * kFinderMargin,
+                     std::max(tabs.height(), finderHeight(kFinderRows, true) + kFinderMargin));
+    return QSize(std::max(tabs.width(), m_finder->minimumSizeFor(false).width()),
+                 tabs.height() + finderHeight(kFinderRows, false));
+}
+
 QSize FrmZipCode::neededSize() const
 {
-    // The finder above the tabs.
-    const QSize tabs = tabsNeededSize();
-    return QSize(std::max(tabs.width(), m_finder->minimumSizeHint().width()),
-                 tabs.height() + finderHeight(kFinderRows));
+    return neededSize(arrangementForRoom());
 }
 
 QSize FrmZipCode::sizeHint() const
@@ -107,15 +135,28 @@ void FrmZipCode::resizeEvent(QResizeEvent *event)
 
 void FrmZipCode::layoutTabs()
 {
-    const QSize needed = neededSize();
+    m_arrangement = arrangementForRoom();
+    m_finder->setNarrow(m_arrangement == Arrangement::Beside);
+    const QSize needed = neededSize(m_arrangement);
     setMinimumSize(needed);
     const QSize whole = size().expandedTo(needed);
+    if (m_arrangement == Arrangement::Beside) {
+        // Half the width to the tabs, or what they need; the rest to the
+        // finder, whose list takes the whole height left under its box.
+        const int tabsWidth = std::max(tabsNeededSize().width(), whole.width() / 2);
+        m_ssTab1->setGeometry(0, 0, tabsWidth, whole.height());
+        const int left = tabsWidth + kFinderMargin;
+        m_finder->setGeometry(left, kFinderMargin, whole.width() - left - kFinderMargin,
+                              whole.height() - 2 * kFinderMargin);
+        placeTabControls();
+        return;
+    }
     // Height beyond the needs: two thirds to the finder's list in whole rows
     // (up to every place it lists), the rest to the tabs, where the Note and
     // the lists take it.
     const int extra = whole.height() - needed.height();
     const int rows = std::min(PlaceFinder::kShown, kFinderRows + extra * 2 / 3 / placeRowHeight());
-    const int top = finderHeight(rows);
+    const int top = finderHeight(rows, false);
     m_finder->setGeometry(kFinderMargin, kFinderMargin, whole.width() - 2 * kFinderMargin, top - kFinderMargin);
     m_ssTab1->setGeometry(QRect(QPoint(0, top), QSize(whole.width(), whole.height() - top)));
     placeTabControls();
@@ -138,6 +179,9 @@ void FrmZipCode::fitToNeeds()
 
 bool FrmZipCode::eventFilter(QObject *watched, QEvent *event)
 {
+    // The frame's area changed its size: the window may need the other arrangement.
+    if (watched == m_area && event->type() == QEvent::Resize && arrangementForRoom() != m_arrangement)
+        layoutTabs();
     if ((watched == m_browsePage || watched == m_recordPage)
         && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         placeTabControls();

@@ -46,10 +46,12 @@ void MarkedTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 QSize MarkedTextDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (!index.data(PlaceResultsModel::MarkRole).isValid())
-        return size;
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
+    // A column sized to its names keeps them apart from the next column's.
+    size.rwidth() += QFontMetrics(opt.font).averageCharWidth() * 3 / 2;
+    if (!index.data(PlaceResultsModel::MarkRole).isValid())
+        return size;
     QFont bold = opt.font;
     bold.setBold(true);
     const int extra = QFontMetrics(bold).horizontalAdvance(opt.text) - QFontMetrics(opt.font).horizontalAdvance(opt.text);

@@ -10,6 +10,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    /// Wide enough for the whole text in bold, wherever the mark falls.
+    /// Wide enough for the whole text in bold, wherever the mark falls, and
+    /// a space of about a character and a half after it.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -53,20 +54,7 @@ PlaceFinder::PlaceFinder(QWidget *parent) : QWidget(parent)
     m_list->setObjectName(QStringLiteral("placeList"));
     m_model->showIn(m_list);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(m_caption);
-    top->addWidget(m_box, 1);
-    top->addWidget(m_check);
-    // The copies beside the status line, so the box keeps its width in either language.
-    auto *second = new QHBoxLayout;
-    second->addWidget(m_status, 1);
-    second->addWidget(m_copy);
-    second->addWidget(m_copyOther);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(top);
-    layout->addLayout(second);
-    layout->addWidget(m_list, 1);
+    arrange();
     // Tab goes as the eye does: the box, Check, the copies, the list.
     setTabOrder(m_box, m_check);
     setTabOrder(m_check, m_copy);
@@ -97,6 +85,69 @@ PlaceFinder::PlaceFinder(QWidget *parent) : QWidget(parent)
 }
 
 PlaceFinder::~PlaceFinder() = default;
+
+void PlaceFinder::setNarrow(bool narrow)
+{
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    arrange();
+}
+
+void PlaceFinder::arrange()
+{
+    delete layout();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // Narrow, the caption stands above the box.
+    auto *top = new QBoxLayout(m_narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    top->addWidget(m_caption);
+    top->addWidget(m_box, 1);
+    layout->addLayout(top);
+    // The status line wraps in a narrow column; wide, it has its text as a tooltip.
+    m_status->setWordWrap(m_narrow);
+    if (m_narrow) {
+        // A column beside the window's tabs: one button a row, then the status.
+        for (QPushButton *button : {m_check, m_copy, m_copyOther})
+            layout->addWidget(button);
+        layout->addWidget(m_status);
+    } else {
+        top->addWidget(m_check);
+        // The copies beside the status line, so the box keeps its width in either language.
+        auto *second = new QHBoxLayout;
+        second->addWidget(m_status, 1);
+        second->addWidget(m_copy);
+        second->addWidget(m_copyOther);
+        layout->addLayout(second);
+    }
+    layout->addWidget(m_list, 1);
+}
+
+QSize PlaceFinder::minimumSizeFor(bool narrow) const
+{
+    // As arrange() puts the controls, each at its hint (the box as wide as
+    // seventeen x's; a wrapped status line on one line of text).
+    const int gap = std::max(0, style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, this));
+    const int status = m_status->fontMetrics().height();
+    const int boxRow = std::max(m_caption->sizeHint().height(), m_box->sizeHint().height());
+    const int boxRowWidth = m_caption->sizeHint().width() + gap + m_box->sizeHint().width();
+    const QSize list(m_list->minimumSizeHint().width(), m_list->minimumHeight());
+    if (narrow) {
+        int width = std::max(m_caption->sizeHint().width(), m_box->sizeHint().width());
+        int height = m_caption->sizeHint().height() + gap + m_box->sizeHint().height();
+        for (const QPushButton *button : {m_check, m_copy, m_copyOther}) {
+            width = std::max(width, button->sizeHint().width());
+            height += gap + button->sizeHint().height();
+        }
+        return {std::max(width, list.width()), height + gap + status + gap + list.height()};
+    }
+    const int statusWidth = m_status->fontMetrics().horizontalAdvance(m_status->text());
+    const int width = std::max({boxRowWidth + gap + m_check->sizeHint().width(),
+                                statusWidth + gap + m_copy->sizeHint().width() + gap + m_copyOther->sizeHint().width(),
+                                list.width()});
+    const int second = std::max({status, m_copy->sizeHint().height(), m_copyOther->sizeHint().height()});
+    return {width, std::max(boxRow, m_check->sizeHint().height()) + gap + second + gap + list.height()};
+}
 
 QString PlaceFinder::word(const char *key) const
 {

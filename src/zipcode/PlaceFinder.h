@@ -56,6 +56,14 @@ public:
 
     places::PlaceIndex &index() { return m_index; }
 
+    /// In a narrow column (beside the window's tabs) the caption stands above
+    /// the box, the buttons one a row under it, and the status line wraps;
+    /// otherwise they are beside the box and the status line.
+    void setNarrow(bool narrow);
+    bool isNarrow() const { return m_narrow; }
+    /// The smallest size that shows the controls whole, in a narrow column or not.
+    QSize minimumSizeFor(bool narrow) const;
+
     /// Re-reads every caption and tooltip in the current language.
     void retranslate();
 
@@ -97,6 +105,7 @@ private:
     void moveChoice(int step);
     void updateCommands();
     bool copyIn(places::Table language);
+    void arrange();
 
     WordLookup m_word;
     Clipboard m_clipboard;
@@ -107,6 +116,7 @@ private:
     bool m_loadAfterPaint = false; // shown, its first load not started yet
     QString m_loadError;
     int m_total = 0;
+    bool m_narrow = false;
 
     QLabel *m_caption = nullptr;
     QLineEdit *m_box = nullptr;

@@ -10,6 +10,24 @@
 using places::Level;
 using places::PlaceHit;
 
+namespace {
+
+// A header whose captions keep the same gap after them as the names below
+// (MarkedTextDelegate::sizeHint): a column as wide as its caption does not
+// run into the next one.
+class SpacedHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        return QHeaderView::sectionSizeFromContents(logicalIndex) + QSize(fontMetrics().averageCharWidth() * 3 / 2, 0);
+    }
+};
+
+} // namespace
+
 Level PlaceResultsModel::levelOf(int column)
 {
     static constexpr Level kOrder[kColumns] = {Level::Code, Level::SubDistrict, Level::District, Level::Province};
@@ -33,6 +51,9 @@ void PlaceResultsModel::setWholeMarks(const QList<std::array<bool, places::kLeve
 
 void PlaceResultsModel::showIn(QTreeView *view)
 {
+    auto *header = new SpacedHeader(Qt::Horizontal, view);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->setHeader(header);
     view->setModel(this);
     view->setItemDelegate(new MarkedTextDelegate(view));
     view->setRootIsDecorated(false);

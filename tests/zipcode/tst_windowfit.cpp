@@ -1,7 +1,8 @@
 // The postal-code window for daily use: one font for every control, nothing
 // cut at any size of it up to 20 points, in either language, at its smallest
-// and maximized; the finder's list growing with the window; and every
-// control reached by the keyboard.
+// and maximized, where maximized it fits the frame's area (the finder beside
+// the tabs when above them is too tall); the finder's list growing with the
+// window; and every control reached by the keyboard.
 #include "ZipFixture.h"
 #include "zipcode/PlaceFinder.h"
 #include "zipcode/StateTree.h"
@@ -81,6 +82,9 @@ QString widest(const QLineEdit *field, const QStringList &names)
     return best;
 }
 
+// What the window manager's title bar takes of a maximized frame's height.
+constexpr int kTitleBar = 30;
+
 QMdiSubWindow *subWindow(FrmZipCode *w)
 {
     return qobject_cast<QMdiSubWindow *>(w->parentWidget());
@@ -125,8 +129,9 @@ void checkNothingCut(FrmZipCode *w, double points, const QString &when, const QS
             // A list and the Note scroll: their rows are counted below.
             if (qobject_cast<QAbstractScrollArea *>(c) && !qobject_cast<QHeaderView *>(c))
                 continue;
-            QVERIFY2(c->height() >= c->sizeHint().height(),
-                     qPrintable(u"%1: %2 < %3"_qs.arg(where(c)).arg(c->height()).arg(c->sizeHint().height())));
+            // A wrapping label needs the height of its lines at its width.
+            const int height = c->hasHeightForWidth() ? c->heightForWidth(c->width()) : c->sizeHint().height();
+            QVERIFY2(c->height() >= height, qPrintable(u"%1: %2 < %3"_qs.arg(where(c)).arg(c->height()).arg(height)));
             // Captions and buttons whole; the status line has its text as a tooltip.
             if (!qobject_cast<QLineEdit *>(c) && c != w->placeFinder()->statusLabel() && !qobject_cast<QHeaderView *>(c))
                 QVERIFY2(c->width() >= c->sizeHint().width(), qPrintable(where(c)));
@@ -134,9 +139,16 @@ void checkNothingCut(FrmZipCode *w, double points, const QString &when, const QS
                 QVERIFY2(field->width() >= neededWidth(field, field->text()), qPrintable(where(c)));
         }
     }
+    // The finder above the tabs, or on their right with its list as tall as they are.
     const QRect finder = w->placeFinder()->geometry();
-    QVERIFY2(finder.bottom() < w->SSTab1()->geometry().top(), qPrintable(when));
-    QVERIFY2(w->rect().contains(w->SSTab1()->geometry()) && w->rect().contains(finder), qPrintable(when));
+    const QRect tabs = w->SSTab1()->geometry();
+    if (w->arrangement() == FrmZipCode::Arrangement::Stacked) {
+        QVERIFY2(finder.bottom() < tabs.top(), qPrintable(when));
+    } else {
+        QVERIFY2(finder.left() > tabs.right() && tabs.height() == w->height(), qPrintable(when));
+        QVERIFY2(w->placeFinder()->placeList()->geometry().bottom() == finder.height() - 1, qPrintable(when));
+    }
+    QVERIFY2(w->rect().contains(tabs) && w->rect().contains(finder), qPrintable(when));
     // The city, state and post-office boxes show the widest shipped name.
     for (int i = 1; i < 4; ++i) {
         QLineEdit *field = w->recordForm()->lineField(i);
@@ -172,15 +184,19 @@ private slots:
 
 void TestWindowFit::nothingCutAtAnySize_data()
 {
+    QTest::addColumn<QSize>("screen");
     QTest::addColumn<double>("points");
     QTest::addColumn<QString>("language");
-    for (const char *language : {"E", "O"})
-        for (const double points : {10.0, 16.0, 20.0})
-            QTest::addRow("%s, %g points", language, points) << points << QString::fromLatin1(language);
+    for (const QSize screen : {QSize(1600, 1000), QSize(1280, 800)})
+        for (const char *language : {"E", "O"})
+            for (const double points : {10.0, 16.0, 20.0})
+                QTest::addRow("%dx%d, %s, %g points", screen.width(), screen.height(), language, points)
+                    << screen << points << QString::fromLatin1(language);
 }
 
 void TestWindowFit::nothingCutAtAnySize()
 {
+    QFETCH(QSize, screen);
     QFETCH(double, points);
     QFETCH(QString, language);
     static const QList<ZipRow> thai = shippedRows("zipcode_th.tsv");
@@ -191,7 +207,8 @@ void TestWindowFit::nothingCutAtAnySize()
     FrmZipCode *w = fx.open();
     QVERIFY(QTest::qWaitFor([w] { return w->placeFinder()->index().isReady(); }, 30000));
     chooseFont(fx, points);
-    subWindow(w)->resize(subWindow(w)->minimumSizeHint());
+    QMdiSubWindow *sub = subWindow(w);
+    sub->resize(sub->minimumSizeHint());
     // A province's places in the finder; a province's rows in the Browse list.
     QTest::mouseClick(w->placeFinder()->findBox(), Qt::LeftButton);
     typeKeys(language == u"E" ? u"Chiang Mai"_qs : u"เชียงใหม่"_qs);
@@ -204,21 +221,29 @@ void TestWindowFit::nothingCutAtAnySize()
     checkNothingCut(w, points, u"smallest"_qs, names);
     if (QTest::currentTestFailed())
         return;
-    // Maximized in a frame of 1600 x 1000 and of 1280 x 800, and back.
-    for (const QSize frame : {QSize(1600, 1000), QSize(1280, 800)}) {
-        fx.frame->resize(frame);
-        subWindow(w)->showMaximized();
-        QTRY_VERIFY(subWindow(w)->isMaximized());
-        checkNothingCut(w, points, u"maximized at %1x%2"_qs.arg(frame.width()).arg(frame.height()), names);
-        if (QTest::currentTestFailed())
-            return;
-        if (frame.width() == 1600 && points == 10)
-            QVERIFY2(placeRowsShown(w->placeFinder()) >= 12, qPrintable(QString::number(placeRowsShown(w->placeFinder()))));
-        subWindow(w)->showNormal();
-        checkNothingCut(w, points, u"un-maximized"_qs, names);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    // Maximized in the frame maximized on the screen (less the window
+    // manager's title bar): it fits the frame's area, no scrollbar needed.
+    fx.frame->resize(screen - QSize(0, kTitleBar));
+    sub->showMaximized();
+    QTRY_VERIFY(sub->isMaximized());
+    QMdiArea *area = sub->mdiArea();
+    const QSize room = area->contentsRect().size();
+    const auto sizes = u"window %1x%2, area %3x%4, %5"_qs.arg(sub->width()).arg(sub->height())
+                           .arg(room.width()).arg(room.height())
+                           .arg(w->arrangement() == FrmZipCode::Arrangement::Stacked ? u"stacked"_qs : u"beside"_qs);
+    QTRY_VERIFY2(sub->size() == room && area->viewport()->size() == room, qPrintable(sizes));
+    QVERIFY2(sub->minimumSizeHint().height() <= room.height() && sub->minimumSizeHint().width() <= room.width(),
+             qPrintable(sizes));
+    // Beside the tabs only where above them the finder would not fit.
+    const bool stackedFits = w->neededSize(FrmZipCode::Arrangement::Stacked).height() <= room.height();
+    QCOMPARE(w->arrangement() == FrmZipCode::Arrangement::Beside, !stackedFits);
+    checkNothingCut(w, points, u"maximized, "_qs + sizes, names);
+    if (QTest::currentTestFailed())
+        return;
+    if (screen.width() == 1600 && points == 10)
+        QVERIFY2(placeRowsShown(w->placeFinder()) >= 12, qPrintable(QString::number(placeRowsShown(w->placeFinder()))));
+    sub->showNormal();
+    checkNothingCut(w, points, u"un-maximized"_qs, names);
 }
 
 void TestWindowFit::placeListTakesItsShare()
@@ -309,19 +334,32 @@ void TestWindowFit::tabReachesEveryControl_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<bool>("backwards");
-    QTest::addRow("Browse, Tab") << 0 << false;
-    QTest::addRow("Browse, Shift+Tab") << 0 << true;
-    QTest::addRow("Record, Tab") << 1 << false;
-    QTest::addRow("Record, Shift+Tab") << 1 << true;
+    QTest::addColumn<bool>("beside");
+    for (const bool beside : {false, true}) {
+        const char *where = beside ? ", finder beside" : "";
+        QTest::addRow("Browse, Tab%s", where) << 0 << false << beside;
+        QTest::addRow("Browse, Shift+Tab%s", where) << 0 << true << beside;
+        QTest::addRow("Record, Tab%s", where) << 1 << false << beside;
+        QTest::addRow("Record, Shift+Tab%s", where) << 1 << true << beside;
+    }
 }
 
 void TestWindowFit::tabReachesEveryControl()
 {
     QFETCH(int, tab);
     QFETCH(bool, backwards);
+    QFETCH(bool, beside);
     ZipFixture fx({}, editRows(), u"E"_qs, u"Loma"_qs, 10, shippedLabels());
+    storeFramePlacement();
     FrmZipCode *w = fx.open();
     QVERIFY(QTest::qWaitFor([w] { return w->placeFinder()->index().isReady(); }, 30000));
+    if (beside) {
+        // 20 points, maximized in a frame of 1280 x 800: the finder beside the tabs.
+        chooseFont(fx, 20);
+        fx.frame->resize(QSize(1280, 800 - kTitleBar));
+        subWindow(w)->showMaximized();
+        QTRY_COMPARE(w->arrangement(), FrmZipCode::Arrangement::Beside);
+    }
     PlaceFinder *f = w->placeFinder();
     // A place chosen, so the copies can be used.
     QTest::mouseClick(f->findBox(), Qt::LeftButton);
