@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -356,6 +357,13 @@ void FrmZipCode::LoadLabel()
     const double scale = std::max(1.0, font().pointSizeF() / RecordForm::kShippedPointSize);
     m_tree->setColumns({word("FZ002"), word("FZ001"), word("FZ005")},
                        {int(2000 * scale), int(800 * scale), int(3500 * scale)});
+    // The district column shows every shipped name whole (the list scrolls
+    // sideways for the note): a cell's text and the margins the view gives it.
+    QTreeView *list = m_tree->lvwDB();
+    const int cellMargins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 4;
+    const int wholeDistrict = RecordForm::widestName(list->font()) + cellMargins;
+    if (list->header()->sectionSize(0) < wholeDistrict)
+        list->header()->resizeSection(0, wholeDistrict);
     m_tree->tvwDB()->setToolTip(word("HZ001"));
 
     // Names for assistive technology, from the same texts.

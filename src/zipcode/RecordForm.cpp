@@ -61,12 +61,18 @@ QRect grownToHint(const QWidget *w, QRect r)
 
 } // namespace
 
-int RecordForm::wholeName(const QLineEdit *field)
+int RecordForm::widestName(const QFont &font)
 {
-    const QFontMetrics metrics(field->font());
+    const QFontMetrics metrics(font);
     int widest = 0;
     for (const char16_t *name : kWidestNames)
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf16(name)));
+    return widest;
+}
+
+int RecordForm::wholeName(const QLineEdit *field)
+{
+    const int widest = widestName(field->font());
     // The frame, Qt's margin inside it and room for the caret.
     const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
     const QMargins margins = field->textMargins() + field->contentsMargins();

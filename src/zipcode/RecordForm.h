@@ -65,6 +65,8 @@ public:
     /// The width a one-line field needs for the widest name of a shipped
     /// place in its font.
     static int wholeName(const QLineEdit *field);
+    /// The width of the widest name of a shipped place in `font`, text only.
+    static int widestName(const QFont &font);
 
 signals:
     /// The text of field `index` changed by typing or by the program (not by a load).

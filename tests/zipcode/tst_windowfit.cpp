@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
+#include <QStyle>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -221,6 +222,15 @@ void TestWindowFit::nothingCutAtAnySize()
     checkNothingCut(w, points, u"smallest"_qs, names);
     if (QTest::currentTestFailed())
         return;
+    // The Browse list shows its districts whole ("Mueang Amnat Charoen").
+    QTreeView *list = w->stateTree()->lvwDB();
+    const QFontMetrics listMetrics(list->font());
+    const int cellMargins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QString district = list->model()->index(row, 0).data().toString();
+        QVERIFY2(list->header()->sectionSize(0) >= listMetrics.horizontalAdvance(district) + cellMargins,
+                 qPrintable(u"%1 in a column of %2 px"_qs.arg(district).arg(list->header()->sectionSize(0))));
+    }
     // Maximized in the frame maximized on the screen (less the window
     // manager's title bar): it fits the frame's area, no scrollbar needed.
     fx.frame->resize(screen - QSize(0, kTitleBar));

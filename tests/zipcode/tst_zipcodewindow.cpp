@@ -371,14 +371,22 @@ void TestZipCodeWindow::loadLabelCaptionsAndFonts()
 
     // Exactly three columns, city first, at 2000 / 800 / 3500 twips, widened
     // as the font is beyond the shipped 10 points, or wider where the
-    // caption would not fit.
+    // caption would not fit; the city column at least as wide as the widest
+    // shipped name.
     QHeaderView *header = tree->lvwDB()->header();
     QCOMPARE(tree->listModel()->columns(), (QStringList{u"en-FZ002"_qs, u"en-FZ001"_qs, u"en-FZ005"_qs}));
     QCOMPARE(header->count(), 3);
     const double dpi = tree->lvwDB()->logicalDpiX();
     const int twipWidths[] = {2000 * 2, 800 * 2, 3500 * 2};
+    const int wholeName = RecordForm::widestName(tree->lvwDB()->font());
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(header->sectionSize(i), std::max(qRound(twipWidths[i] * dpi / 1440), header->sectionSizeHint(i)));
+        const int designed = std::max(qRound(twipWidths[i] * dpi / 1440), header->sectionSizeHint(i));
+        if (i == 0) {
+            QVERIFY(header->sectionSize(i) >= std::max(designed, wholeName));
+            QVERIFY(header->sectionSize(i) <= std::max(designed, wholeName + 40));
+        } else {
+            QCOMPARE(header->sectionSize(i), designed);
+        }
         QVERIFY(header->sectionSize(i) >= header->sectionSizeHint(i));
     }
 
