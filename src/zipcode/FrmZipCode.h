@@ -164,6 +164,9 @@ private:
     /// Remembers the database's change stamp: what this window has seen.
     void noteChangeStamp();
 
+    static constexpr int kBrowseTab = 0;
+    static constexpr int kRecordTab = 1;
+
     bool m_readRestAfterPaint = false;
     qint64 m_changeStamp = 0; ///< the database's change stamp when last read
     QDeadlineTimer m_checkRest;  ///< after a check met the storage away, none before this
