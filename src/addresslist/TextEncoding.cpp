@@ -1,6 +1,7 @@
 #include "addresslist/TextEncoding.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 
 namespace addresslist {
@@ -177,6 +178,8 @@ QString TextEncoding::decode(Encoding encoding, QByteArrayView bytes, bool *vali
         *valid = true;
     switch (encoding) {
     case Encoding::Utf8: {
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+            return QString::fromLatin1(bytes); // plain ASCII, as most cells of a list are
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         QString text = decoder.decode(bytes);
         if (valid && decoder.hasError())

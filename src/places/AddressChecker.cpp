@@ -1,18 +1,16 @@
 #include "places/AddressChecker.h"
 
 #include "places/AddressParser.h"
+#include "places/AddressScoring.h"
 #include "places/AddressWriter.h"
 #include "places/PlaceData.h"
 #include "places/PlaceFolding.h"
 #include "places/Spelling.h"
 
-#include <QHash>
 #include <QSet>
-#include <QVarLengthArray>
 #include <algorithm>
-#include <bit>
 #include <climits>
-#include <numeric>
+#include <span>
 
 namespace places {
 
@@ -55,229 +53,11 @@ QString AddressCheck::word(Verdict verdict)
 
 namespace {
 
-// Four times the weights of the parts: a name read as a guess weighs two
-// less, one written after its administrative word one more (ตำบลหัวเสือ over
-// the surname ใจดี, which is also a sub-district of the district).
-constexpr std::array<int, kLevelCount> kWeight = {16, 8, 4, 12}; // sub-district, district, province, code
-constexpr int kGuessLess = 2;
-constexpr int kMarkedMore = 1;
-constexpr int kNameLevels = 3;
-
 using Parsed = AddressParser::Parsed;
 using Mention = AddressParser::Mention;
 
-// Per level, the mentions that name this level of a place (a few: held on the stack).
-using Options = std::array<QVarLengthArray<int, 8>, kNameLevels>;
-
-struct Scored {
-    quint32 place = 0;
-    int score = 0;
-    AddressReading reading;
-};
-
-class Scorer {
-public:
-    Scorer(const PlaceData &data, const Parsed &parsed, qint64 code) : m_data(data), m_parsed(parsed), m_code(code)
-    {
-        // Which mentions give each name, and which may stand for each level:
-        // a place's options are then a lookup per level.
-        m_fewMentions = parsed.mentions.size() <= 64;
-        if (!m_fewMentions)
-            return;
-        for (qsizetype m = 0; m < parsed.mentions.size(); ++m) {
-            const Mention &mention = parsed.mentions[m];
-            for (int l = 0; l < kNameLevels; ++l)
-                if (!mention.level || *mention.level == Level(l))
-                    m_atLevel[size_t(l)] |= quint64(1) << m;
-            for (const quint32 name : mention.names)
-                m_mentionsOf.push_back({name, quint64(1) << m});
-        }
-        std::sort(m_mentionsOf.begin(), m_mentionsOf.end());
-        size_t kept = 0;
-        for (size_t i = 0; i < m_mentionsOf.size(); ++i) {
-            if (kept > 0 && m_mentionsOf[kept - 1].first == m_mentionsOf[i].first)
-                m_mentionsOf[kept - 1].second |= m_mentionsOf[i].second;
-            else
-                m_mentionsOf[kept++] = m_mentionsOf[i];
-        }
-        m_mentionsOf.resize(kept);
-    }
-
-    Scored score(quint32 id) const
-    {
-        const PlaceData::Place &p = m_data.place(id);
-        Options options;
-        for (int l = 0; l < kNameLevels; ++l) {
-            if (Level(l) == Level::SubDistrict && p.districtOnly)
-                continue;
-            const quint32 name = p.name(Level(l));
-            if (m_fewMentions) {
-                const auto at = std::lower_bound(m_mentionsOf.begin(), m_mentionsOf.end(), std::pair<quint32, quint64>{name, 0});
-                if (at == m_mentionsOf.end() || at->first != name)
-                    continue;
-                for (quint64 mask = at->second & m_atLevel[size_t(l)]; mask; mask &= mask - 1)
-                    options[size_t(l)].append(std::countr_zero(mask));
-                continue;
-            }
-            for (qsizetype m = 0; m < m_parsed.mentions.size(); ++m) {
-                const Mention &mention = m_parsed.mentions[m];
-                if ((!mention.level || *mention.level == Level(l))
-                    && std::find(mention.names.begin(), mention.names.end(), name) != mention.names.end())
-                    options[size_t(l)].append(int(m));
-            }
-        }
-        Scored s;
-        s.place = id;
-        std::array<int, kNameLevels> chosen{-1, -1, -1};
-        int best = -1;
-        assign(options, 0, chosen, best, s.reading);
-        s.score = std::max(0, best);
-        s.reading.codeAgrees = m_code >= 0 && quint32(m_code) == p.code;
-        s.score += s.reading.codeAgrees ? kWeight[size_t(Level::Code)] : 0;
-        for (int l = 0; l < kNameLevels; ++l)
-            s.reading.agrees[size_t(l)] = s.reading.mention[size_t(l)] >= 0;
-        return s;
-    }
-
-private:
-    int value(const std::array<int, kNameLevels> &chosen) const
-    {
-        int v = 0;
-        for (int l = 0; l < kNameLevels; ++l) {
-            const int m = chosen[size_t(l)];
-            if (m >= 0)
-                v += kWeight[size_t(l)] - (m_parsed.mentions[m].guess ? kGuessLess : 0)
-                     + (m_parsed.mentions[m].plain ? 0 : kMarkedMore);
-        }
-        return v;
-    }
-
-    // The best choice of one mention per level, each mention used once.
-    void assign(const Options &options, int level, std::array<int, kNameLevels> &chosen,
-                int &best, AddressReading &reading) const
-    {
-        if (level == kNameLevels) {
-            const int v = value(chosen);
-            if (v > best) {
-                best = v;
-                reading.mention = chosen;
-            }
-            return;
-        }
-        for (const int m : options[size_t(level)]) {
-            if (std::find(chosen.begin(), chosen.begin() + level, m) != chosen.begin() + level)
-                continue;
-            chosen[size_t(level)] = m;
-            assign(options, level + 1, chosen, best, reading);
-        }
-        chosen[size_t(level)] = -1;
-        assign(options, level + 1, chosen, best, reading);
-    }
-
-    const PlaceData &m_data;
-    const Parsed &m_parsed;
-    qint64 m_code;
-    bool m_fewMentions = false;
-    std::vector<std::pair<quint32, quint64>> m_mentionsOf; // name, the mentions that give it (a bit each)
-    std::array<quint64, kNameLevels> m_atLevel{};          // the mentions that may stand for a level
-};
-
-// The most a place may score through name `name`: the weights of the parts it
-// is known as, each as written after its administrative word.
-int mostThrough(const PlaceLookup &lookup, quint32 name)
-{
-    int most = 0;
-    for (int l = 0; l < kNameLevels; ++l)
-        if (lookup.levelsOf(name) & (1 << l))
-            most += kWeight[size_t(l)] + kMarkedMore;
-    return most;
-}
-
-// Scores the places that have a name the address gives, or its code: with
-// `every`, all of them (with a score above 0); else only those that may
-// score at least half as well as the best, the others being left out of the
-// check anyway. A province's name brings all its places: each place's most
-// (the sum of mostThrough() of the names that bring it) lets those that
-// cannot fit go unscored.
-std::vector<Scored> scoreAll(const PlaceData &data, const Parsed &parsed, qint64 code, bool every)
-{
-    // Each place once: the places met in this call of this thread are marked with its round.
-    struct Met {
-        std::vector<quint32> round;
-        std::vector<int> most;
-        quint32 current = 0;
-    };
-    thread_local Met met;
-    const size_t placeCount = data.places().size();
-    if (met.round.size() < placeCount) {
-        met.round.resize(placeCount, 0);
-        met.most.resize(placeCount, 0);
-    }
-    if (++met.current == 0) {
-        std::fill(met.round.begin(), met.round.end(), 0);
-        met.current = 1;
-    }
-    const PlaceLookup &lookup = data.lookup();
-    std::vector<quint32> ids;
-    auto add = [&](quint32 name, int most) {
-        const auto [from, to] = lookup.placesOf(name);
-        for (const quint32 *id = from; id != to; ++id) {
-            if (met.round[*id] != met.current) {
-                met.round[*id] = met.current;
-                met.most[*id] = 0;
-                ids.push_back(*id);
-            }
-            met.most[*id] += most;
-        }
-    };
-    QVarLengthArray<quint32, 32> names;
-    for (const Mention &m : parsed.mentions)
-        names.append(m.names.data(), qsizetype(m.names.size()));
-    std::sort(names.begin(), names.end());
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (i == 0 || names[i] != names[i - 1])
-            add(names[i], mostThrough(lookup, names[i]));
-    if (code >= 0)
-        add(quint32(code), kWeight[size_t(Level::Code)]);
-
-    const Scorer scorer(data, parsed, code);
-    std::vector<Scored> scored;
-    auto score = [&](quint32 id) {
-        if (data.place(id).rows == 0)
-            return 0;
-        const Scored s = scorer.score(id);
-        if (s.score > 0)
-            scored.push_back(s);
-        return s.score;
-    };
-    if (every) {
-        for (const quint32 id : ids)
-            score(id);
-        return scored;
-    }
-    // The places by their most, highest first (a count of each most), scored
-    // until the rest cannot reach half the best.
-    int highest = 0;
-    for (const quint32 id : ids)
-        highest = std::max(highest, met.most[id]);
-    std::vector<quint32> start(size_t(highest) + 2, 0);
-    for (const quint32 id : ids)
-        ++start[size_t(highest - met.most[id]) + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<quint32> byMost(ids.size());
-    for (const quint32 id : ids)
-        byMost[start[size_t(highest - met.most[id])]++] = id;
-    int best = 0;
-    for (const quint32 id : byMost) {
-        if (2 * met.most[id] < best)
-            break;
-        best = std::max(best, score(id));
-    }
-    return scored;
-}
-
 // The names nearest a misspelt `mention` among `names` (each a small edit away), or none.
-std::vector<quint32> nearest(const PlaceData &data, const Mention &mention, const std::vector<quint32> &names)
+std::vector<quint32> nearest(const PlaceData &data, const Mention &mention, std::span<const quint32> names)
 {
     const PlaceLookup &lookup = data.lookup();
     const QString typed = PlaceFolding::loose(PlaceFolding::key(mention.name));
@@ -285,13 +65,18 @@ std::vector<quint32> nearest(const PlaceData &data, const Mention &mention, cons
     std::vector<quint32> best;
     int bestDistance = limit + 1;
     const bool thai = PlaceFolding::isThai(mention.name);
+    const quint64 letters = Spelling::letters(typed);
     for (const quint32 name : names) {
+        const int within = std::min(limit, bestDistance);
+        if (!Spelling::mayBeWithin(letters, lookup.looseLetters(name), within)
+            || std::abs(lookup.looseKey(name).size() - typed.size()) > within)
+            continue;
         if (data.names().isThai(name) != thai)
             continue;
         const quint8 levels = lookup.levelsOf(name);
         if (!(levels & 0x7) || (mention.level && !(levels & (1 << int(*mention.level)))))
             continue;
-        const int d = Spelling::distance(typed, lookup.looseKey(name), std::min(limit, bestDistance));
+        const int d = Spelling::distance(typed, lookup.looseKey(name), within);
         if (d < bestDistance) {
             bestDistance = d;
             best.clear();
@@ -314,18 +99,17 @@ void guessUnread(const PlaceData &data, Parsed &parsed, const std::vector<Scored
     }
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
-    std::vector<quint32> all;
     const bool nothingKnown = scored.empty();
     for (Mention &m : parsed.mentions) {
         if (!m.guess || !m.names.empty())
             continue;
         m.names = nearest(data, m, near);
         if (m.names.empty() && (m.level || nothingKnown || m.overrun > 0)) {
-            if (all.empty()) {
-                all.resize(data.names().size());
-                std::iota(all.begin(), all.end(), 0u);
-            }
-            m.names = nearest(data, m, all);
+            // Among all names, only those of a length within the edits allowed can be near.
+            const qsizetype typed = PlaceFolding::loose(PlaceFolding::key(m.name)).size();
+            const int limit = Spelling::allowed(typed);
+            m.names = nearest(data, m, data.lookup().namesOfLooseLength(typed - limit, typed + limit));
+            std::sort(m.names.begin(), m.names.end());
         }
         if (m.names.empty() && m.overrun > 0) {
             // No name near the whole: the known name at its start stands.

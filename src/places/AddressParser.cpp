@@ -4,7 +4,6 @@
 #include "places/PlaceData.h"
 #include "places/PlaceFolding.h"
 
-#include <QRegularExpression>
 
 namespace places {
 
@@ -65,6 +64,23 @@ struct Range {
     int start, end;
 };
 
+// PlaceFolding::key(text), remembered on this thread for the next texts: the
+// addresses of a list give the same names again and again.
+QString keyOf(QStringView text)
+{
+    struct Slot {
+        QString text, key;
+    };
+    constexpr size_t kSlots = 4096;
+    thread_local std::vector<Slot> cache(kSlots);
+    Slot &slot = cache[qHash(text) % kSlots];
+    if (slot.text != text || slot.text.isNull()) {
+        slot.text = text.toString();
+        slot.key = PlaceFolding::key(text);
+    }
+    return slot.key;
+}
+
 class Parser {
 public:
     Parser(const PlaceData &data, const QString &text)
@@ -114,6 +130,8 @@ public:
         // comes first), else the only three names that are not unknown words
         // (which may be a person's name).
         QList<AddressParser::Mention *> before, after, known;
+        for (QList<AddressParser::Mention *> *list : {&before, &after, &known})
+            list->reserve(m_out.mentions.size());
         for (AddressParser::Mention &m : m_out.mentions) {
             if (m_out.codeStart >= 0 && m.end <= m_out.codeStart)
                 before.append(&m);
@@ -146,23 +164,40 @@ public:
     }
 
 private:
+    // A digit's value, Thai digits as well; -1 for any other character.
+    int digitAt(qsizetype i) const
+    {
+        const char16_t c = m_view[i].unicode();
+        return c >= u'0' && c <= u'9' ? c - u'0' : c >= 0x0E50 && c <= 0x0E59 ? c - 0x0E50 : -1;
+    }
+
+    // The postal code: five digits on their own, the first that is a known
+    // code, else the first of them.
     void findCode()
     {
-        QString digits = m_text;
-        for (QChar &c : digits)
-            if (c.unicode() >= 0x0E50 && c.unicode() <= 0x0E59)
-                c = QChar(u'0' + (c.unicode() - 0x0E50));
-        static const QRegularExpression five(QStringLiteral("(?<![0-9])[0-9]{5}(?![0-9])"));
         bool known = false;
-        for (auto it = five.globalMatch(digits); it.hasNext();) {
-            const auto m = it.next();
-            const bool isKnown = m_data->names().find(m.captured()) >= 0;
-            if (isKnown || !known) {
-                known = isKnown;
-                m_out.code = m.captured();
-                m_out.codeStart = int(m.capturedStart());
-                m_out.codeEnd = int(m.capturedEnd());
+        const qsizetype size = m_view.size();
+        for (qsizetype i = 0; i < size;) {
+            if (digitAt(i) < 0) {
+                ++i;
+                continue;
             }
+            qsizetype end = i;
+            while (end < size && digitAt(end) >= 0)
+                ++end;
+            if (end - i == 5) {
+                QString code(5, Qt::Uninitialized);
+                for (qsizetype k = 0; k < 5; ++k)
+                    code[k] = QChar(u'0' + digitAt(i + k));
+                const bool isKnown = m_data->names().find(code) >= 0;
+                if (isKnown || !known) {
+                    known = isKnown;
+                    m_out.code = code;
+                    m_out.codeStart = int(i);
+                    m_out.codeEnd = int(end);
+                }
+            }
+            i = end;
         }
     }
 
@@ -215,7 +250,11 @@ private:
 
     bool isLatinWordIn(int i, int end, const QStringList &list) const
     {
-        return list.contains(m_view.mid(i, end - i).toString().toLower());
+        const QStringView word = m_view.mid(i, end - i);
+        // The lists' words are plain ASCII: a word of other letters is in none.
+        if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= 0x80; }))
+            return list.contains(word.toString().toLower());
+        return list.contains(word, Qt::CaseInsensitive);
     }
 
     // Where text that cannot start a name ends: blanks, separators, digits,
@@ -247,7 +286,7 @@ private:
         m.name = m_view.mid(name.start, name.end - name.start).toString();
         m.level = level;
         m.plain = plain;
-        const QString key = PlaceFolding::key(m.name);
+        const QString key = keyOf(m.name);
         if (const std::vector<quint32> *names = m_lookup.named(key))
             m.names = *names;
         // "อ.เมือง", "Muang": the seat district of whatever province the
@@ -299,7 +338,7 @@ private:
     int knownRun(const QList<Range> &words, qsizetype from = 0) const
     {
         for (qsizetype n = std::min<qsizetype>(kLongestRun, words.size() - from); n > 0; --n) {
-            const QString key = PlaceFolding::key(m_view.mid(words[from].start, words[from + n - 1].end - words[from].start));
+            const QString key = keyOf(m_view.mid(words[from].start, words[from + n - 1].end - words[from].start));
             if (m_lookup.named(key))
                 return int(n);
         }

@@ -1,5 +1,7 @@
 #include "places/AdministrativeWords.h"
 
+#include <vector>
+
 namespace places {
 
 namespace {
@@ -66,9 +68,19 @@ const AdministrativeWords::Word *AdministrativeWords::at(QStringView text, qsize
         return nullptr;
     if (!thaiHere && !first.isLetter())
         return nullptr;
-    const QChar folded = first.toCaseFolded();
-    for (const Word &word : all()) {
-        if (word.thai != thaiHere || word.text.front().toCaseFolded() != folded)
+    // The words' first letters, folded once.
+    static const std::vector<char16_t> firsts = [] {
+        std::vector<char16_t> letters;
+        for (const Word &word : all())
+            letters.push_back(word.text.front().toCaseFolded().unicode());
+        return letters;
+    }();
+    const char16_t c = first.unicode();
+    const char16_t folded = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) : first.toCaseFolded().unicode();
+    const QList<Word> &words = all();
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        const Word &word = words[w];
+        if (word.thai != thaiHere || firsts[size_t(w)] != folded)
             continue;
         const qsizetype n = word.thai ? (text.mid(pos).startsWith(word.text) ? word.text.size() : 0)
                                       : latinWordAt(text, pos, word.text);

@@ -111,17 +111,21 @@ const VariantTable &variantTable()
 template <bool withOrigin>
 void foldInto(QStringView text, QString &result, std::vector<int> *resultOrigin)
 {
-    std::u16string s;
-    std::vector<int> origin;
+    // Kept between calls on this thread: most texts folded are short.
+    thread_local std::u16string s;
+    thread_local std::vector<int> origin;
+    s.clear();
+    origin.clear();
     normalise(text, s, origin);
-    result.reserve(qsizetype(s.size()));
+    thread_local std::u16string out;
+    out.clear();
     const VariantTable &variants = variantTable();
     char16_t last = 0;
     auto put = [&](char16_t c, size_t from) {
         if (isLatinLetter(c) && c == last)
             return; // a doubled letter is one
         last = isLatinLetter(c) ? c : char16_t(0);
-        result.append(QChar(c));
+        out.push_back(c);
         if constexpr (withOrigin)
             resultOrigin->push_back(origin[from]);
     };
@@ -137,6 +141,7 @@ void foldInto(QStringView text, QString &result, std::vector<int> *resultOrigin)
         }
         put(c, i);
     }
+    result = QString(reinterpret_cast<const QChar *>(out.data()), qsizetype(out.size()));
 }
 
 char16_t soundAlike(char16_t c)

@@ -2,6 +2,7 @@
 
 #include "places/PlaceData.h"
 #include "places/PlaceFolding.h"
+#include "places/Spelling.h"
 
 #include <algorithm>
 
@@ -37,6 +38,7 @@ PlaceLookup::PlaceLookup(const PlaceData &data, const std::atomic_bool *cancelle
     const quint32 count = names.size();
     m_levels.assign(count, 0);
     m_loose.resize(count);
+    m_looseLetters.resize(count);
 
     std::vector<quint32> perName(count + 1, 0);
     for (const PlaceData::Place &p : data.places()) {
@@ -78,6 +80,7 @@ PlaceLookup::PlaceLookup(const PlaceData &data, const std::atomic_bool *cancelle
         const std::vector<NameTable::Key> &keys = names.keys(id);
         const QString &whole = keys.front().folded;
         m_loose[id] = PlaceFolding::loose(whole);
+        m_looseLetters[id] = Spelling::letters(m_loose[id]);
         for (size_t k = 0; k < keys.size(); ++k)
             m_keys.push_back({QStringView(keys[k].folded), id, quint8(std::min<size_t>(k, 255))});
         if (whole.isEmpty() || PlaceFolding::isDigits(whole))
@@ -97,6 +100,8 @@ PlaceLookup::PlaceLookup(const PlaceData &data, const std::atomic_bool *cancelle
         if (PlaceFolding::isThai(alias.folded))
             addThai(alias.folded);
     }
+    freezeThai();
+    sortByLooseLength();
     if (stop())
         return;
     std::sort(m_keys.begin(), m_keys.end(), [](const KeyRef &a, const KeyRef &b) { return a.key < b.key; });
@@ -139,6 +144,56 @@ void PlaceLookup::addThai(const QString &key)
     m_ends[node] = true;
 }
 
+void PlaceLookup::sortByLooseLength()
+{
+    size_t longest = 0;
+    for (const QString &key : m_loose)
+        longest = std::max(longest, size_t(key.size()));
+    m_looseLengthStart.assign(longest + 2, 0);
+    for (const QString &key : m_loose)
+        ++m_looseLengthStart[size_t(key.size()) + 1];
+    for (size_t n = 0; n + 1 < m_looseLengthStart.size(); ++n)
+        m_looseLengthStart[n + 1] += m_looseLengthStart[n];
+    m_byLooseLength.resize(m_loose.size());
+    std::vector<quint32> fill(m_looseLengthStart.begin(), m_looseLengthStart.end() - 1);
+    for (quint32 id = 0; id < m_loose.size(); ++id)
+        m_byLooseLength[fill[size_t(m_loose[id].size())]++] = id;
+}
+
+std::span<const quint32> PlaceLookup::namesOfLooseLength(qsizetype from, qsizetype to) const
+{
+    const qsizetype last = qsizetype(m_looseLengthStart.size()) - 2;
+    from = std::max<qsizetype>(from, 0);
+    to = std::min(to, last);
+    if (from > to)
+        return {};
+    const quint32 begin = m_looseLengthStart[size_t(from)], end = m_looseLengthStart[size_t(to) + 1];
+    return {m_byLooseLength.data() + begin, m_byLooseLength.data() + end};
+}
+
+void PlaceLookup::freezeThai()
+{
+    const size_t nodes = m_ends.size();
+    m_childStart.assign(nodes + 1, 0);
+    for (auto it = m_edges.cbegin(); it != m_edges.cend(); ++it)
+        ++m_childStart[it.key().from + 1];
+    for (size_t n = 0; n < nodes; ++n)
+        m_childStart[n + 1] += m_childStart[n];
+    std::vector<std::pair<char16_t, quint32>> children(m_edges.size());
+    std::vector<quint32> fill(m_childStart.begin(), m_childStart.end() - 1);
+    for (auto it = m_edges.cbegin(); it != m_edges.cend(); ++it)
+        children[fill[it.key().from]++] = {it.key().c, it.value()};
+    for (size_t n = 0; n < nodes; ++n)
+        std::sort(children.begin() + m_childStart[n], children.begin() + m_childStart[n + 1]);
+    m_childLetter.resize(children.size());
+    m_child.resize(children.size());
+    for (size_t i = 0; i < children.size(); ++i) {
+        m_childLetter[i] = children[i].first;
+        m_child[i] = children[i].second;
+    }
+    m_edges.clear();
+}
+
 const std::vector<quint32> *PlaceLookup::named(const QString &key) const
 {
     const auto it = m_named.constFind(key);
@@ -160,11 +215,16 @@ int PlaceLookup::longestThaiAt(QStringView folded, qsizetype pos, int shortest) 
 {
     quint32 node = 0;
     int best = 0;
+    if (m_childStart.empty())
+        return 0;
     for (qsizetype i = pos; i < folded.size(); ++i) {
-        const auto it = m_edges.constFind(Edge{node, folded[i].unicode()});
-        if (it == m_edges.constEnd())
+        const char16_t c = folded[i].unicode();
+        const char16_t *from = m_childLetter.data() + m_childStart[node];
+        const char16_t *to = m_childLetter.data() + m_childStart[node + 1];
+        const char16_t *at = to - from > 8 ? std::lower_bound(from, to, c) : std::find(from, to, c);
+        if (at == to || *at != c)
             break;
-        node = it.value();
+        node = m_child[size_t(at - m_childLetter.data())];
         if (m_ends[node] && i + 1 - pos >= shortest)
             best = int(i + 1 - pos);
     }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <atomic>
+#include <span>
 #include <vector>
 
 namespace places {
@@ -45,6 +46,10 @@ public:
     const std::vector<quint32> &mueangDistricts() const { return m_mueang; }
     /// The whole name's key with sound-alike Thai letters made one (PlaceFolding::loose).
     const QString &looseKey(quint32 name) const { return m_loose[name]; }
+    /// The letters of looseKey() (Spelling::letters), to pass over names far from a typed one.
+    quint64 looseLetters(quint32 name) const { return m_looseLetters[name]; }
+    /// The names whose looseKey() is `from` to `to` characters long (in name order within each length).
+    std::span<const quint32> namesOfLooseLength(qsizetype from, qsizetype to) const;
 
     /// The longest known whole key that starts at `pos` of the folded text
     /// `folded` (Thai names only, which are written without blanks): its
@@ -63,6 +68,8 @@ private:
     friend size_t qHash(const Edge &e, size_t seed) { return qHashMulti(seed, e.from, e.c); }
 
     void addThai(const QString &key);
+    void freezeThai();
+    void sortByLooseLength();
 
     QHash<QString, std::vector<quint32>> m_named;
     std::vector<KeyRef> m_keys;
@@ -72,9 +79,17 @@ private:
     std::vector<bool> m_seat;
     std::vector<quint32> m_mueang;
     std::vector<QString> m_loose;
+    std::vector<quint64> m_looseLetters;
+    std::vector<quint32> m_byLooseLength;   // the names by the length of their loose key
+    std::vector<quint32> m_looseLengthStart; // length -> where its names start in m_byLooseLength
     // A trie of the Thai keys: node 0 is the root; m_ends marks whole keys.
+    // Built in m_edges, then kept as each node's children in letter order
+    // (m_childStart[node] .. m_childStart[node + 1] in m_childLetter / m_child).
     QHash<Edge, quint32> m_edges;
     std::vector<bool> m_ends{false};
+    std::vector<quint32> m_childStart;
+    std::vector<char16_t> m_childLetter;
+    std::vector<quint32> m_child;
 };
 
 } // namespace places

@@ -99,6 +99,9 @@ void TestPlaceFolding::misspellings_data()
     QTest::addRow("two swapped") << "Chiang Mia" << "Chiang Mai" << 1;
     QTest::addRow("one left out") << "Sutep" << "Suthep" << 0; // th and t fold alike
     QTest::addRow("one more") << "สุเทพพ" << "สุเทพ" << 1;
+    QTest::addRow("two swapped twice") << "Chaing Mia" << "Chiang Mai" << 2;
+    QTest::addRow("one changed, one left out") << "Nakhon Pathon" << "Nakhon Phathom" << 1;
+    QTest::addRow("two more") << "นครปฐมมม" << "นครปฐม" << 2;
     QTest::addRow("another name") << "Suthep" << "Lamphun" << 99;
 }
 
@@ -112,6 +115,9 @@ void TestPlaceFolding::misspellings()
     const int limit = Spelling::allowed(a.size());
     const int got = Spelling::distance(a, b, limit);
     QCOMPARE(got > limit ? 99 : got, distance);
+    // The quick look at the letters passes every name within the edits it is given.
+    if (got <= limit)
+        QVERIFY(Spelling::mayBeWithin(Spelling::letters(a), Spelling::letters(b), got));
     QVERIFY(Spelling::prefixDistance(a.left(a.size() - 1), b, limit) <= (distance == 99 ? 99 : distance + 1));
 }
 
