@@ -426,6 +426,14 @@ void AddressListWindow::sizeColumns()
         header->resizeSection(2 + c, address.contains(c) ? 22 * metrics.averageCharWidth() + pad : 12 * metrics.averageCharWidth() + pad);
     header->resizeSection(m_model->writtenColumn(), 26 * metrics.averageCharWidth() + pad);
     header->resizeSection(m_model->writtenColumn() + 1, metrics.horizontalAdvance(QStringLiteral("000000")) + pad);
+    // No column narrower than its header's words (an address column's header is bold).
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics headerMetrics(bold);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const int needed = headerMetrics.horizontalAdvance(m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + pad;
+        header->resizeSection(c, std::max(header->sectionSize(c), needed));
+    }
 }
 
 // The current row, below the table: its verdict in words, its address to

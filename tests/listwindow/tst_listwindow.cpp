@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -140,6 +141,12 @@ void TestListWindow::openPickCheckFilterChooseEditSave()
     QVERIFY(w->waitForJob(10000));
     QCOMPARE(w->list().rowCount(), 5);
     QCOMPARE(w->model()->rowCount(), 5);
+    // Every column's header reads whole.
+    const QHeaderView *header = w->table()->horizontalHeader();
+    for (int col = 0; col < w->model()->columnCount(); ++col) {
+        const QString title = w->model()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+        QVERIFY2(header->sectionSize(col) >= header->fontMetrics().horizontalAdvance(title), qPrintable(title));
+    }
     // The address's column is guessed from its name; the focus is on the columns.
     QListWidget *columns = w->columnList();
     QCOMPARE(QApplication::focusWidget(), columns);
