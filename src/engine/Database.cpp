@@ -90,6 +90,22 @@ bool Database::checkPending() const
     return m_storage && m_storage->checkPending();
 }
 
+std::function<std::unique_ptr<Database>()> Database::opener(const QString &password, const OpenCheck &check) const
+{
+    const QString key = m_storage ? m_storage->keyForAnotherConnection() : QString();
+    return [path = m_path, key, password, check] {
+        if (!key.isEmpty()) {
+            try {
+                return open(path, key, check);
+            } catch (const Error &e) {
+                if (e.number() != ErrNotValidPassword)
+                    throw;
+            }
+        }
+        return open(path, password, check);
+    };
+}
+
 QString Database::checkedStamp() const
 {
     return m_storage ? m_storage->checkedStamp() : QString();

@@ -104,6 +104,12 @@ public:
     static std::unique_ptr<Database> open(const QString &path, const QString &password,
                                           const OpenCheck &check);
     static std::unique_ptr<Database> open(const QString &path, const QString &password);
+    /// Something that opens another connection to this database, on any
+    /// thread, as open(path(), `password`, `check`) does, without deriving
+    /// the file's key again where this connection derived it (a file
+    /// replaced since, under another salt, is opened with `password`). It
+    /// holds what it needs: this connection may close before it runs.
+    std::function<std::unique_ptr<Database>()> opener(const QString &password, const OpenCheck &check) const;
 
     /// The file's stamp (its path, device, inode, size and change times) while
     /// it is exactly as a check found it sound: checked at this open, or

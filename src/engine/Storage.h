@@ -96,6 +96,10 @@ public:
     virtual void rollback() noexcept = 0;
 
     /// The file as a check found it sound (see Database::checkedStamp).
+    /// What another connection to this database may open it with at once:
+    /// the key as derived for this one (never shown or logged), so that it
+    /// is not derived again; empty when only the password opens it.
+    virtual QString keyForAnotherConnection() const { return {}; }
     virtual QString checkedStamp() const { return {}; }
     virtual bool checkPending() const { return false; }
     virtual void adoptCheck(const QString &) {}

@@ -257,6 +257,8 @@ std::unique_ptr<Database> FileStorage::open(const QString &path, const QString &
         db->m_db = handle;
         break;
     }
+    if (PageCipher::isRawKey(key.bytes))
+        db->m_derivedKey = QString::fromLatin1(key.bytes);
 
     const qint64 size = QFileInfo(path).size();
     if (options.checkPages && size % kPageSize != 0)
@@ -350,6 +352,7 @@ std::unique_ptr<Database> FileStorage::create(const QString &path, const QString
 FileStorage::~FileStorage()
 {
     close();
+    wipe(m_derivedKey);
 }
 
 void FileStorage::close()

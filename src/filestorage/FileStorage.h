@@ -53,6 +53,7 @@ public:
     void commit() override;
     void rollback() noexcept override;
 
+    QString keyForAnotherConnection() const override { return m_derivedKey; }
     QString checkedStamp() const override;
     bool checkPending() const override { return m_checkPending; }
     void adoptCheck(const QString &stamp) override;
@@ -70,6 +71,7 @@ private:
     QString m_path;
     QString m_checkedStamp; // the file as a check found it sound; empty when none did
     bool m_checkPending = false;
+    QString m_derivedKey; // the key as the storage takes it raw, when it was derived here
     sqlite3 *m_db = nullptr;
     std::unique_ptr<RecordLocks> m_locks;
 };

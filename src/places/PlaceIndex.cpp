@@ -48,11 +48,9 @@ PlaceIndex::Opener PlaceIndex::openerFor(const engine::Database &db, const QStri
 {
     // A second connection to the file the program holds open: the program
     // checks the file on its own connection, so this one reads at once.
-    return [path = db.path(), password] {
-        engine::Database::OpenCheck check;
-        check.skip = true;
-        return engine::Database::open(path, password, check);
-    };
+    engine::Database::OpenCheck check;
+    check.skip = true;
+    return db.opener(password, check);
 }
 
 void PlaceIndex::stopJob()

@@ -427,6 +427,46 @@ private slots:
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QStringLiteral("สวัสดี"));
     }
 
+    // A second connection opens with the key this one derived, and still
+    // opens a file put in the first one's place (another salt) with the password.
+    void anotherConnection()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("another.mdb"));
+        auto makeFile = [&](const QString &word) {
+            QFile::remove(path);
+            auto db = engine::Database::create(path, password());
+            db->execute(QStringLiteral("CREATE TABLE t (a TEXT)"));
+            db->prepare(QStringLiteral("INSERT INTO t VALUES (?)")).bind(1, word).run();
+        };
+        auto firstWord = [](engine::Database &db) {
+            engine::Statement select = db.prepare(QStringLiteral("SELECT a FROM t"));
+            return select.step() ? select.text(0) : QString();
+        };
+        makeFile(QStringLiteral("หนึ่ง"));
+        auto db = engine::Database::open(path, password());
+        engine::Database::OpenCheck check;
+        check.skip = true;
+        const auto open = db->opener(password(), check);
+        QCOMPARE(firstWord(*open()), QStringLiteral("หนึ่ง"));
+        db.reset(); // the opener holds what it needs
+        QCOMPARE(firstWord(*open()), QStringLiteral("หนึ่ง"));
+        makeFile(QStringLiteral("สอง"));
+        QCOMPARE(firstWord(*open()), QStringLiteral("สอง"));
+        // With the wrong password, nothing opens.
+        makeFile(QStringLiteral("สาม"));
+        auto other = engine::Database::open(path, password());
+        const auto wrong = other->opener(QStringLiteral("not the password"), check);
+        QCOMPARE(firstWord(*wrong()), QStringLiteral("สาม"));
+        other.reset();
+        makeFile(QStringLiteral("สี่"));
+        try {
+            wrong();
+            QFAIL("a file under another salt opened without its password");
+        } catch (const engine::Error &e) {
+            QCOMPARE(e.number(), int(engine::ErrNotValidPassword));
+        }
+    }
+
     void connectionSettingsAndSharedLock()
     {
         auto db = engine::Database::open(m_healthy, password());
