@@ -327,6 +327,20 @@ int main(int argc, char **argv)
             rs->readAll();
     };
 
+    // The finder reads its index of places on a thread of its own after each
+    // load: the figures below start once it is done, so that it does not take
+    // the processor from the operation timed (the events figure below times
+    // the operations with it).
+    auto settleIndex = [child] {
+        QElapsedTimer waited;
+        waited.start();
+        while (child->placeFinder()->index().isLoading() && waited.elapsed() < 120000) {
+            QEventLoop pause;
+            QTimer::singleShot(5, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
+    };
+
     if (wanted("load")) {
         report("LoadData (code-order cursor, states, tree)", compare(
             [&] {
@@ -341,6 +355,7 @@ int main(int argc, char **argv)
     }
 
     if (wanted("order")) {
+        settleIndex();
         const struct {
             const char *name;
             int option;
@@ -364,6 +379,7 @@ int main(int argc, char **argv)
     }
 
     if (wanted("state")) {
+        settleIndex();
         QTreeWidgetItem *node = stateNode(tree, largest);
         report("click the largest state (list filled)", compare(
             [&] { g_sink = g_sink + raw.stateRows(QStringLiteral("ZipCodeE"), largest); },
@@ -372,6 +388,7 @@ int main(int argc, char **argv)
     }
 
     if (wanted("find")) {
+        settleIndex();
         // The physical floor of a find that shows its record: the indexed
         // look-up of the row, then the same widget updates the window makes
         // (four line edits and the note, laid out alike, shown beside it).
