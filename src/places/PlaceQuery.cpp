@@ -451,6 +451,10 @@ PlaceHit Search::hit(const Candidate &c, Table shownIn) const
 
 PlaceResults PlaceQuery::find(const PlaceData &data, const QString &text, Table shownIn, int limit)
 {
+    // Nothing typed finds nothing: the look-up of names, which a stored row
+    // with a new name leaves to be made again, is not made for that.
+    if (wordsOf(text).empty())
+        return {};
     Search search(data, text);
     if (search.empty())
         return {};

@@ -143,18 +143,22 @@ void FrmZipCode::LoadData()
     // asked already before a language switch; this asks nothing then).
     if (!m_commands->AskToSave())
         return;
+    const StateTree::Filling filling(*m_tree);
     try {
         m_store->LoadOrderByZipCode();
     } catch (const engine::Error &error) {
         reportFailure(error);
     }
+    m_tree->breathe();
     // The option shown is the cursor's order: code order after every load.
     showOrder(0);
     LoadLabel();
     m_tree->lvwDB()->header()->show();
+    m_tree->breathe();
     // Rows other copies changed are read again with the rest.
     if (m_finder->isVisible())
         m_finder->reload();
+    m_tree->breathe();
     try {
         m_tree->build();
     } catch (const engine::Error &error) {
@@ -163,6 +167,7 @@ void FrmZipCode::LoadData()
     }
     readRestOfCursorSoon();
     refreshCommands();
+    m_tree->breathe();
     noteChangeStamp();
 }
 
@@ -302,6 +307,7 @@ void FrmZipCode::Option1_Click(int index)
         showOrder(m_order);
         return;
     }
+    const StateTree::Filling filling(*m_tree);
     try {
         switch (index) {
         case 0:

@@ -13,11 +13,14 @@
 
 #include <QApplication>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace {
 
 // How long the window leaves the storage alone after a check found it away.
 constexpr qint64 kCheckRestMs = 60000;
+// How soon a check put off by a fill under way comes again.
+constexpr int kCheckAgainMs = 100;
 
 } // namespace
 
@@ -36,6 +39,12 @@ void FrmZipCode::checkForChanges()
     // Never under the user's typing, nor under a question the window asked.
     if (m_commands->mbEditFlag || m_commands->mbAddNewFlag || QApplication::activeModalWidget())
         return;
+    // Nor in the middle of a fill that lets the window take its events: the
+    // check comes again once it is over.
+    if (m_tree->filling()) {
+        QTimer::singleShot(kCheckAgainMs, this, &FrmZipCode::checkForChanges);
+        return;
+    }
     // A server out of reach may take its connection time to say so: the
     // window does not wait for that at every activation.
     if (!m_checkRest.hasExpired())
@@ -73,6 +82,7 @@ void FrmZipCode::reread()
     const std::optional<QString> state = m_tree->shownState();
     // A change made while this reads is seen the next time.
     noteChangeStamp();
+    const StateTree::Filling filling(*m_tree);
     try {
         if (m_order == 1) {
             m_store->LoadOrderByCity();

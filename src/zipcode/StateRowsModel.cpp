@@ -2,7 +2,25 @@
 
 #include "zipcode/ThaiCollator.h"
 
+#include <QThreadPool>
 #include <algorithm>
+
+namespace {
+
+// Rows let go at once below this many; more go to a thread of the pool.
+constexpr qsizetype kLetGoHere = 4096;
+
+// The rows of a big state take a while to free: the window does not wait
+// for that. Their texts count their users atomically, so a text still shown
+// elsewhere stays.
+void letGo(QList<StateRow> rows)
+{
+    if (rows.size() < kLetGoHere)
+        return;
+    QThreadPool::globalInstance()->start([rows = std::move(rows)]() mutable { rows = {}; });
+}
+
+} // namespace
 
 void StateRowsModel::setColumns(const QStringList &headers)
 {
@@ -14,8 +32,9 @@ void StateRowsModel::setColumns(const QStringList &headers)
 void StateRowsModel::setRows(QList<StateRow> rows)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    QList<StateRow> old = std::exchange(m_rows, std::move(rows));
     endResetModel();
+    letGo(std::move(old));
 }
 
 void StateRowsModel::clear()
@@ -23,8 +42,9 @@ void StateRowsModel::clear()
     if (m_rows.isEmpty())
         return;
     beginResetModel();
-    m_rows.clear();
+    QList<StateRow> old = std::exchange(m_rows, {});
     endResetModel();
+    letGo(std::move(old));
 }
 
 int StateRowsModel::find(const QByteArray &bookmark) const

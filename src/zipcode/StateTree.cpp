@@ -29,19 +29,34 @@ const QString kTagRoot = QStringLiteral("Velmora");
 // How long the keys rest on a province before the list follows it.
 constexpr int kFollowDelayMs = 300;
 
-// Let the window repaint the progress bar this often while a fill runs.
-constexpr int kRepaintEvery = 250;
-// ... and at least this often (ms) while a query opens.
-constexpr int kOpenRepaintMs = 25;
+// The longest the window goes without taking its events during a fill or
+// an open (ms): well under what a user sees as a stall, even when other
+// programs share the processor.
+constexpr int kBreathMs = 12;
+// An open that takes longer than this (ms) shows the busy bar.
+constexpr int kOpenShowMs = 25;
 
-// A tree node that sorts in Thai dictionary order.
+// A tree node that sorts in Thai dictionary order. The node keeps the sort
+// key of its caption: a sort compares keys, not captions worked out again
+// at every comparison.
 class StateNode : public QTreeWidgetItem {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;
+    void setData(int column, int role, const QVariant &value) override
+    {
+        QTreeWidgetItem::setData(column, role, value);
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            m_key = ThaiCollator::sortKey(text(0));
+    }
     bool operator<(const QTreeWidgetItem &other) const override
     {
+        if (const auto *node = dynamic_cast<const StateNode *>(&other))
+            return m_key < node->m_key;
         return ThaiCollator::lessThan(text(0), other.text(0));
     }
+
+private:
+    QByteArray m_key;
 };
 
 QIcon nodeImage(const QString &key)
@@ -102,7 +117,13 @@ StateTree::StateTree(RecordStore &store, QWidget *page)
     // one once the keys rest for a moment.
     m_followTimer.setSingleShot(true);
     m_followTimer.setInterval(kFollowDelayMs);
-    connect(&m_followTimer, &QTimer::timeout, this, [this] { tvwDB_NodeClick(m_tvwDB->currentItem()); });
+    connect(&m_followTimer, &QTimer::timeout, this, [this] {
+        // Not in the middle of a fill: the list follows once it is over.
+        if (filling())
+            m_followTimer.start();
+        else
+            tvwDB_NodeClick(m_tvwDB->currentItem());
+    });
     connect(m_tvwDB, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
         if (current && m_userMovesTree)
             m_followTimer.start();
@@ -125,6 +146,7 @@ QTreeWidgetItem *StateTree::root() const
 
 void StateTree::build()
 {
+    const Filling filling(*this);
     m_tvwDB->clear();
     m_moNode = nullptr;
     m_tvwDB->header()->setSortIndicator(0, Qt::AscendingOrder);
@@ -151,6 +173,7 @@ void StateTree::LoadStates()
     engine::Recordset *states = m_store.mrsStates();
     if (!rootNode)
         return;
+    const Filling filling(*this);
 
     // An empty table has no states to move through: the root stays alone.
     if (states && !(states->BOF() && states->EOF())) {
@@ -160,21 +183,33 @@ void StateTree::LoadStates()
         m_prgLoad->setValue(0);
         m_prgLoad->show();
 
-        int counter = 0;
-        while (!states->EOF()) {
-            const QVariant state = states->field(QStringLiteral("State"));
-            if (!state.isNull()) {
-                ++counter;
-                stepProgress(counter);
-                auto *node = new StateNode(rootNode);
-                node->setData(0, KeyRole, state.toString());
-                node->setText(0, state.toString());
-                node->setIcon(0, nodeImage(QStringLiteral("closed")));
-                node->setData(0, TagRole, kTagState);
-                m_moNode = node;
+        // The nodes are made apart and join the root together: a node added
+        // to a sorted tree one by one would be sorted in at every caption.
+        const QIcon closed = nodeImage(QStringLiteral("closed"));
+        QList<QTreeWidgetItem *> nodes;
+        try {
+            int counter = 0;
+            while (!states->EOF()) {
+                const QVariant state = states->field(QStringLiteral("State"));
+                if (!state.isNull()) {
+                    ++counter;
+                    stepProgress(counter);
+                    auto *node = new StateNode;
+                    node->setData(0, KeyRole, state.toString());
+                    node->setText(0, state.toString());
+                    node->setIcon(0, closed);
+                    node->setData(0, TagRole, kTagState);
+                    nodes.append(node);
+                }
+                states->MoveNext();
             }
-            states->MoveNext();
+        } catch (...) {
+            rootNode->addChildren(nodes); // the states read so far, as they came
+            throw;
         }
+        rootNode->addChildren(nodes);
+        if (!nodes.isEmpty())
+            m_moNode = nodes.last();
         m_prgLoad->hide();
     }
 
@@ -207,15 +242,19 @@ void StateTree::rowChanged(const QByteArray &bookmark, const std::optional<State
 
 bool StateTree::LoadStateRows(QTreeWidgetItem *, const QString &state)
 {
+    const Filling filling(*this);
     m_model->clear();
     m_shownState = state;
+    breathe();
     m_mrsStateRows = m_store.openStateRows(state);
+    breathe();
     engine::Recordset &rows = *m_mrsStateRows;
     if (rows.BOF() && rows.EOF())
         return false;
 
     rows.MoveLast();
     rows.MoveFirst();
+    breathe();
     m_prgLoad->setMaximum(rows.RecordCount() + 1);
     m_prgLoad->setValue(0);
     m_prgLoad->show();
@@ -256,6 +295,7 @@ bool StateTree::LoadStateRows(QTreeWidgetItem *, const QString &state)
             runs.push_back({ThaiCollator::sortKey(list.at(i).city), i, i});
         runs.back().end = i + 1;
     }
+    breathe();
     std::stable_sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.key < b.key; });
     QList<StateRow> sorted;
     sorted.reserve(list.size());
@@ -264,6 +304,7 @@ bool StateTree::LoadStateRows(QTreeWidgetItem *, const QString &state)
             sorted.append(std::move(list[i]));
     }
 
+    breathe();
     m_model->setRows(std::move(sorted));
     m_prgLoad->hide();
     return true;
@@ -379,8 +420,18 @@ void StateTree::stepProgress(int value)
     const int step = std::max(1, m_prgLoad->maximum() / 512);
     if (value % step == 0)
         m_prgLoad->setValue(value);
-    if (value % kRepaintEvery == 0)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    breathe();
+}
+
+void StateTree::breathe()
+{
+    if (m_sinceBreath.isValid() && m_sinceBreath.elapsed() < kBreathMs)
+        return;
+    // Before the window is on screen (its load) there is nothing to paint.
+    if (!m_prgLoad->window()->isVisible())
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_sinceBreath.start();
 }
 
 void StateTree::openProgress(qint64 rowsRead)
@@ -394,22 +445,14 @@ void StateTree::openProgress(qint64 rowsRead)
         }
         return;
     }
-    // Before the window is on screen (its load) there is nothing to paint.
-    if (!m_prgLoad->window()->isVisible())
-        return;
     if (!m_openTimed) {
         m_openTimed = true;
-        m_sincePaint.start();
-        return;
-    }
-    // Only an open that takes a while shows the bar.
-    if (m_sincePaint.elapsed() < kOpenRepaintMs)
-        return;
-    if (!m_opening) {
+        m_sinceOpen.start();
+    } else if (!m_opening && m_sinceOpen.elapsed() >= kOpenShowMs && m_prgLoad->window()->isVisible()) {
+        // Only an open that takes a while shows the bar.
         m_opening = true;
         m_prgLoad->setRange(0, 0); // busy: the number of rows is not known yet
         m_prgLoad->show();
     }
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    m_sincePaint.start();
+    breathe();
 }

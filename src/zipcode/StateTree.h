@@ -71,6 +71,27 @@ public:
     /// lists its rows; false when the tree no longer has it.
     bool showState(const QString &state);
 
+    /// Lets the window take its events (the progress bar, a repaint, the
+    /// timers; never the user's input) when it has not for a moment: called
+    /// all along a long fill or open, so the window never looks frozen.
+    void breathe();
+    /// True while the tree or the list is being filled: what would read into
+    /// them (the list following the keys, the check for changes) waits until
+    /// the fill is over.
+    bool filling() const { return m_filling > 0; }
+    /// Marks a fill under way for as long as it lives; the window's own
+    /// loads hold one around all their steps.
+    class Filling {
+    public:
+        explicit Filling(StateTree &tree) : m_count(tree.m_filling) { ++m_count; }
+        ~Filling() { --m_count; }
+        Filling(const Filling &) = delete;
+        Filling &operator=(const Filling &) = delete;
+
+    private:
+        int &m_count;
+    };
+
     /// The root node (node index 1); null before the first build.
     QTreeWidgetItem *root() const;
     /// The node added last.
@@ -100,8 +121,10 @@ private:
     StateRowsModel *m_model;
     QTreeWidgetItem *m_moNode = nullptr;
     std::unique_ptr<engine::Recordset> m_mrsStateRows;
-    QElapsedTimer m_sincePaint; // since the window last processed its events during an open
+    QElapsedTimer m_sinceBreath; // since the window last took its events during a fill or an open
+    QElapsedTimer m_sinceOpen;   // since the open under way started
     bool m_openTimed = false;   // an open is under way and being timed
+    int m_filling = 0;          // fills under way (one may start inside another's events)
     bool m_opening = false;     // PrgLoad shows an open in progress
     bool m_userMovesList = false; // a key or a click of the user is being handled in the list
     bool m_userMovesTree = false; // a key of the user is being handled in the tree

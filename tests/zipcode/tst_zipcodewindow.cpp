@@ -731,6 +731,17 @@ void TestZipCodeWindow::treeKeysMoveTheList()
     QTRY_VERIFY(listLines(w) != tak);
     QVERIFY(listLines(w).first().contains(u'|'));
 
+    // Keys resting while the tree or the list is being filled: the list
+    // follows once the fill is over, never in the middle of it.
+    const QStringList aboveLines = listLines(w);
+    QTest::keyClick(tree, Qt::Key_Down);
+    {
+        const StateTree::Filling filling(*w->stateTree());
+        QTest::qWait(700);
+        QCOMPARE(listLines(w), aboveLines);
+    }
+    QTRY_COMPARE(listLines(w), tak);
+
     // A second click on a province opens no box to rename it.
     clickNode(w, above);
     clickNode(w, above);
