@@ -274,7 +274,10 @@ int main(int argc, char **argv)
                      {"find by city near the end (each)", 1, "City", "City, State", "State, rowid"},
                      {"find by state near the end (each)", 2, "State", "State, City", "City, rowid"}};
         for (const auto &f : finds) {
+            // The cursor in that order, its rest read as the window reads it
+            // once idle: the finds are timed, not the reading of the rest.
             choose(f.option);
+            whole();
             // The last two values of the order, found in turn: each find shows
             // another record, as a user's finds do.
             sqlite3_stmt *st = raw.prepare(QStringLiteral("SELECT DISTINCT %1 FROM ZipCodeE ORDER BY %1 DESC LIMIT 2")
@@ -302,6 +305,7 @@ int main(int argc, char **argv)
         // Enter in the code field looks the typed code up: the first two
         // codes in turn, each shown from the other's record.
         choose(0);
+        whole();
         child->tbrFirst();
         const QString first = field(0);
         for (child->tbrNext(); field(0) == first; child->tbrNext()) {
