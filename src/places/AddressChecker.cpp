@@ -10,6 +10,7 @@
 #include <QSet>
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <span>
 
 namespace places {
@@ -56,12 +57,17 @@ namespace {
 using Parsed = AddressParser::Parsed;
 using Mention = AddressParser::Mention;
 
-// The names nearest a misspelt `mention` among `names` (each a small edit away), or none.
-std::vector<quint32> nearest(const PlaceData &data, const Mention &mention, std::span<const quint32> names)
+// The names nearest a misspelt `mention` among `names` (each a small edit
+// away), or none; without `names`, among all names (in name order).
+std::vector<quint32> nearest(const PlaceData &data, const Mention &mention,
+                             std::optional<std::span<const quint32>> among = std::nullopt)
 {
     const PlaceLookup &lookup = data.lookup();
     const QString typed = PlaceFolding::loose(PlaceFolding::key(mention.name));
     const int limit = Spelling::allowed(typed.size());
+    // Of all names, only those of a length within the edits allowed can be near.
+    const std::span<const quint32> names =
+        among ? *among : lookup.namesOfLooseLength(typed.size() - limit, typed.size() + limit);
     std::vector<quint32> best;
     int bestDistance = limit + 1;
     const bool thai = PlaceFolding::isThai(mention.name);
@@ -84,6 +90,8 @@ std::vector<quint32> nearest(const PlaceData &data, const Mention &mention, std:
         if (d == bestDistance && d <= limit && std::find(best.begin(), best.end(), name) == best.end())
             best.push_back(name);
     }
+    if (!among)
+        std::sort(best.begin(), best.end());
     return best;
 }
 
@@ -104,13 +112,8 @@ void guessUnread(const PlaceData &data, Parsed &parsed, const std::vector<Scored
         if (!m.guess || !m.names.empty())
             continue;
         m.names = nearest(data, m, near);
-        if (m.names.empty() && (m.level || nothingKnown || m.overrun > 0)) {
-            // Among all names, only those of a length within the edits allowed can be near.
-            const qsizetype typed = PlaceFolding::loose(PlaceFolding::key(m.name)).size();
-            const int limit = Spelling::allowed(typed);
-            m.names = nearest(data, m, data.lookup().namesOfLooseLength(typed - limit, typed + limit));
-            std::sort(m.names.begin(), m.names.end());
-        }
+        if (m.names.empty() && (m.level || nothingKnown || m.overrun > 0))
+            m.names = nearest(data, m);
         if (m.names.empty() && m.overrun > 0) {
             // No name near the whole: the known name at its start stands.
             m.nameEnd = m.end = m.overrun;

@@ -121,9 +121,10 @@ std::vector<Word> wordsOf(const QString &text)
 
 class Search {
 public:
-    Search(const PlaceData &data, const QString &text) : m_data(data), m_names(data.names()), m_lookup(data.lookup())
+    // `words`: wordsOf(text), not empty.
+    Search(const PlaceData &data, const QString &text, const std::vector<Word> &words)
+        : m_data(data), m_names(data.names()), m_lookup(data.lookup())
     {
-        const std::vector<Word> words = wordsOf(text);
         m_words = int(words.size());
         for (int i = 0; i < m_words; ++i) {
             for (int j = i; j < m_words; ++j) {
@@ -453,9 +454,10 @@ PlaceResults PlaceQuery::find(const PlaceData &data, const QString &text, Table 
 {
     // Nothing typed finds nothing: the look-up of names, which a stored row
     // with a new name leaves to be made again, is not made for that.
-    if (wordsOf(text).empty())
+    const std::vector<Word> words = wordsOf(text);
+    if (words.empty())
         return {};
-    Search search(data, text);
+    Search search(data, text, words);
     if (search.empty())
         return {};
     search.matchNames();
