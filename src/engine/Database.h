@@ -76,18 +76,18 @@ public:
     /// so the storage can roll the journal back.
     ///
     /// The quick check reads every page: a few milliseconds on the shipped file,
-    /// seconds on a table of a million rows. A file larger than
-    /// `check.alwaysCheckUpTo` bytes is not read again while it is exactly as it
-    /// was when a check last found it sound: `check.checkedStamp` is what
-    /// checkedStamp() said then. Any write (of this program or any other, even
-    /// one that puts the old times back) changes the stamp.
+    /// seconds on a table of a million rows. A file is not read again while it
+    /// is exactly as it was when a check last found it sound:
+    /// `check.checkedStamp` is what checkedStamp() said then. Any write (of this
+    /// program or any other, even one that puts the old times back) changes the
+    /// stamp.
     ///
     /// `check.checking`, when set, is called as the quick check starts and
     /// every 50 ms while it runs (the check then runs on a thread of its own),
     /// so a program can keep a window painting. It must not use the database
     /// being opened; an exception it throws stops the check and ends the open.
     ///
-    /// `check.deferLarge` opens a file larger than `check.alwaysCheckUpTo`
+    /// `check.deferLarge` opens a file larger than `check.checkAtOpenUpTo`
     /// that no check vouches for without reading it through: checkPending()
     /// then says so, and the caller runs the check on a connection of its own
     /// (an open without deferLarge) before it writes, and hands its verdict on
@@ -96,7 +96,7 @@ public:
     /// its first.
     struct OpenCheck {
         QString checkedStamp;
-        qint64 alwaysCheckUpTo = qint64(32) << 20;
+        qint64 checkAtOpenUpTo = qint64(32) << 20;
         std::function<void()> checking;
         bool deferLarge = false;
         bool skip = false;

@@ -194,8 +194,8 @@ std::unique_ptr<Database> FileStorage::open(const QString &path, const QString &
     // Taken before the storage reads the file: a check recorded for exactly
     // this file, unchanged since, makes the quick check below unnecessary.
     const QString stampAtOpen = fileStamp(path);
-    const bool unchangedSinceCheck = !hadJournal && !stampAtOpen.isEmpty()
-        && stampAtOpen == options.check.checkedStamp && QFileInfo(path).size() > options.check.alwaysCheckUpTo;
+    const bool unchangedSinceCheck =
+        !hadJournal && !stampAtOpen.isEmpty() && stampAtOpen == options.check.checkedStamp;
 
     for (int attempt = 0;; ++attempt) {
         const qint64 size = QFileInfo(path).size();
@@ -268,7 +268,7 @@ std::unique_ptr<Database> FileStorage::open(const QString &path, const QString &
     // rollback journal, removed at each commit (see useDurableCommits).
     useDurableCommits(*db);
 
-    const bool deferred = options.check.deferLarge && size > options.check.alwaysCheckUpTo;
+    const bool deferred = options.check.deferLarge && size > options.check.checkAtOpenUpTo;
     if (options.quickCheck && unchangedSinceCheck)
         db->m_checkedStamp = stampAtOpen;
     else if (options.quickCheck && !options.check.skip && deferred)

@@ -1,6 +1,7 @@
 #include "filestorage/PageCipher.h"
 
 #include "engine/Wipe.h"
+#include "filestorage/KeyDerivation.h"
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -22,10 +23,7 @@ constexpr int kMacAt = PageCipher::kPageSize - PageCipher::kReserve + kIvSize;
 
 QByteArray pbkdf2(const QByteArray &secret, const QByteArray &salt, int iterations)
 {
-    QByteArray out(kKeySize, '\0');
-    PKCS5_PBKDF2_HMAC_SHA1(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                           int(salt.size()), iterations, kKeySize, reinterpret_cast<unsigned char *>(out.data()));
-    return out;
+    return pbkdf2HmacSha1(secret, salt, iterations, kKeySize);
 }
 
 // Page 1 keeps its salt in the clear.

@@ -210,7 +210,7 @@ bool OpenDatabaseFile()
             // A large file is checked once the window is up (DatabaseCheck).
             check.deferLarge = true;
             if (largeFileSize() >= 0)
-                check.alwaysCheckUpTo = largeFileSize();
+                check.checkAtOpenUpTo = largeFileSize();
             goDatabase = engine::Database::open(gcDatabasePath, gcPassword, check);
             rememberCheckedDatabase();
             if (!goDatabase->onServer())

@@ -88,7 +88,7 @@ private slots:
     void damageMetInUseIsRepairedAtTheNextStart()
     {
         QList<LabelRow> labels = shippedLabels();
-        // Past the size up to which every start reads the file through.
+        // Past the size up to which a changed file is read through as it opens.
         labels.append({QStringLiteral("PAD"), QString(33 << 20, QLatin1Char('x')), QString(), {}});
         makeDatabase(m_default, manyRows(300), manyRows(300), QStringLiteral("E"), labels);
         QVERIFY(QFileInfo(m_default).size() > (qint64(32) << 20));

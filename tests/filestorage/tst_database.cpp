@@ -153,8 +153,8 @@ private slots:
             QCOMPARE(description, QStringLiteral("Not a valid password, or the file is damaged."));
     }
 
-    // A large file is read through by the quick check only when it changed
-    // since a check found it sound; any write, even one that puts the old
+    // A file is read through by the quick check only when it changed since a
+    // check found it sound; any write, even one that puts the old
     // modification time back, brings the check back.
     void quickCheckLeftOutOnlyWhileUnchanged()
     {
@@ -167,7 +167,7 @@ private slots:
         const auto checked = [] { return prepared.contains(QStringLiteral("PRAGMA quick_check")); };
         const QString path = copyOfHealthy(QStringLiteral("stamped.mdb"));
         engine::Database::OpenCheck large;
-        large.alwaysCheckUpTo = 0; // every file counts as large
+        large.checkAtOpenUpTo = 0; // every file counts as large
 
         QString stamp;
         {
@@ -186,12 +186,12 @@ private slots:
         engine::Database::open(path, password(), large);
         QVERIFY(!checked()); // unchanged: not read through again
 
-        // A small file is checked whatever the stamp says.
+        // So is a small one: the stamp vouches for it whatever its size.
         prepared.clear();
         engine::Database::OpenCheck small;
         small.checkedStamp = stamp;
         engine::Database::open(path, password(), small);
-        QVERIFY(checked());
+        QVERIFY(!checked());
 
         // Left for later: a large file that no check vouches for opens
         // without being read through, and takes the verdict of the check
@@ -199,7 +199,7 @@ private slots:
         {
             const QString later = copyOfHealthy(QStringLiteral("later.mdb"));
             engine::Database::OpenCheck deferred;
-            deferred.alwaysCheckUpTo = 0;
+            deferred.checkAtOpenUpTo = 0;
             deferred.deferLarge = true;
             prepared.clear();
             auto db = engine::Database::open(later, password(), deferred);
@@ -258,7 +258,7 @@ private slots:
         QFETCH(QString, meanwhile);
         const QString path = copyOfHealthy(QStringLiteral("closing.mdb"));
         engine::Database::OpenCheck large;
-        large.alwaysCheckUpTo = 0; // every file counts as large
+        large.checkAtOpenUpTo = 0; // every file counts as large
         QString atClose;
         {
             auto db = engine::Database::open(path, password(), large);
@@ -304,7 +304,7 @@ private slots:
         damagePage(path, pages.at(pages.size() / 2).number);
         engine::Database::OpenCheck large;
         large.checkedStamp = engine::Database::stampOf(path);
-        large.alwaysCheckUpTo = 0;
+        large.checkAtOpenUpTo = 0;
         QStringList told;
         engine::storagedamage::setObserver([&told](const QString &file) { told << file; });
         auto db = engine::Database::open(path, password(), large);
