@@ -163,6 +163,13 @@ private:
     QHash<QString, QAction *> m_menuItems;
     mutable QList<QAction *> m_recordShortcutItems; ///< the Record-menu items whose keys win over the fields'
     QHash<QString, QAction *> m_buttons;
+    /// The record commands' toolbar buttons and menu items, in TbrRefresh's
+    /// order: looked up by name once, not at every move.
+    struct RecordCommandActions {
+        QAction *button = nullptr;
+        QAction *item = nullptr;
+    };
+    QList<RecordCommandActions> m_recordCommandActions;
     BannerRotation *m_banner = nullptr;
     /// Point size the font dialog reported last in this run (it opens with it).
     double m_fontDialogSize = 8;

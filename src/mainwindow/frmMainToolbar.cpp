@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
+#include <iterator>
 
 namespace {
 
@@ -172,24 +173,35 @@ void frmMain::TbrRefresh(const QString &tcCondition, bool bof, bool eof, bool re
     in.allowEdit = child->mbAllowEditFlag();
     const CommandStates s = commandStates(in);
 
-    const auto set = [this](const char *buttonKey, const char *item, bool enabled, bool itemFirst) {
-        QAction *b = button(QString::fromLatin1(buttonKey));
-        QAction *m = item ? menuAction(item) : nullptr;
-        if (itemFirst && m)
+    // The record commands: the toolbar button, the menu item and the state
+    // that enables both (Correct and Delete change their menu item first).
+    static constexpr struct {
+        const char *button, *item;
+        bool CommandStates::*state;
+        bool itemFirst;
+    } kCommands[] = {{"First", "mnuRecordFirst", &CommandStates::first, false},
+                     {"Previous", "mnuRecordPrevious", &CommandStates::previous, false},
+                     {"Next", "mnuRecordNext", &CommandStates::next, false},
+                     {"Last", "mnuRecordLast", &CommandStates::last, false},
+                     {"New", "mnuRecordNew", &CommandStates::addNew, false},
+                     {"Save", "mnuRecordSave", &CommandStates::save, false},
+                     {"Restore", "mnuRecordRestore", &CommandStates::restore, false},
+                     {"Correct", "mnuRecordCorrect", &CommandStates::correct, true},
+                     {"Delete", "mnuRecordDelete", &CommandStates::del, true},
+                     {"SaveRecurring", nullptr, &CommandStates::saveRecurring, false},
+                     {"UseRecurring", nullptr, &CommandStates::useRecurring, false}};
+    if (m_recordCommandActions.isEmpty()) {
+        for (const auto &c : kCommands)
+            m_recordCommandActions.append(
+                RecordCommandActions{button(QString::fromLatin1(c.button)), c.item ? menuAction(c.item) : nullptr});
+    }
+    for (size_t i = 0; i < std::size(kCommands); ++i) {
+        const bool enabled = s.*kCommands[i].state;
+        const auto &[b, m] = m_recordCommandActions.at(qsizetype(i));
+        if (kCommands[i].itemFirst && m)
             m->setEnabled(enabled);
         b->setEnabled(enabled);
-        if (!itemFirst && m)
+        if (!kCommands[i].itemFirst && m)
             m->setEnabled(enabled);
-    };
-    set("First", "mnuRecordFirst", s.first, false);
-    set("Previous", "mnuRecordPrevious", s.previous, false);
-    set("Next", "mnuRecordNext", s.next, false);
-    set("Last", "mnuRecordLast", s.last, false);
-    set("New", "mnuRecordNew", s.addNew, false);
-    set("Save", "mnuRecordSave", s.save, false);
-    set("Restore", "mnuRecordRestore", s.restore, false);
-    set("Correct", "mnuRecordCorrect", s.correct, true);
-    set("Delete", "mnuRecordDelete", s.del, true);
-    set("SaveRecurring", nullptr, s.saveRecurring, false);
-    set("UseRecurring", nullptr, s.useRecurring, false);
+    }
 }

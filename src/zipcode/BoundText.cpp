@@ -101,6 +101,12 @@ BoundLineEdit::BoundLineEdit(const QString &dataField, int limit, QWidget *paren
 
 void BoundLineEdit::setText(const QString &text)
 {
+    // A record shown again, or the next one with the same value here (its
+    // state, its city), leaves a field the user did not touch as it is:
+    // loading it again would only redraw it.
+    if (!isUndoAvailable() && !isRedoAvailable() && cursorPosition() == 0 && !hasSelectedText()
+        && QLineEdit::text() == text)
+        return;
     m_loading = true;
     m_validator->reset(int(text.size()));
     QLineEdit::setText(text);
@@ -160,8 +166,10 @@ void BoundNoteEdit::setText(const QString &text)
     const bool partial = text.size() > kLimit;
     m_partial = partial;
     m_whole = partial ? text : QString();
-    setReadOnly(partial);
-    setToolTip(partial ? m_notice : QString());
+    if (isReadOnly() != partial)
+        setReadOnly(partial);
+    if (const QString tip = partial ? m_notice : QString(); toolTip() != tip)
+        setToolTip(tip);
     m_loading = true;
     if (partial) {
         const int keep = text.at(kLimit - 1).isHighSurrogate() ? kLimit - 1 : kLimit;

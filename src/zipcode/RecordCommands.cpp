@@ -89,12 +89,17 @@ bool RecordCommands::AskToSave()
     // Whatever is still open is left: a correction answered No or with
     // nothing changed, a new record. The cursor never keeps one open behind
     // the browsing state.
+    const bool wasEditing = mbAddNewFlag || mbEditFlag;
     dropPendingRecord();
     RestoreDataFields();
     mbChangedFlag = false;
     mbAddNewFlag = false;
     mbEditFlag = false;
-    refresh(false, false);
+    // Back to browsing: the form and the toolbar say so. Already browsing,
+    // they say so now, and the move that follows sets the toolbar for the
+    // record it reaches (enabling every move here first would redraw it twice).
+    if (wasEditing)
+        refresh(false, false);
     return true;
 }
 

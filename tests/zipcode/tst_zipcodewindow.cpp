@@ -51,6 +51,7 @@ private slots:
     void closeRestoresPointerAndRemovesToolbar();
     void searchAndLookUpRefreshTheCommands_data();
     void searchAndLookUpRefreshTheCommands();
+    void aMoveRedrawsOnlyWhatChanged();
     void positionIsShown();
     void windowMenuFollowsTheLanguage();
 };
@@ -435,6 +436,43 @@ void TestZipCodeWindow::searchAndLookUpRefreshTheCommands()
     }
     QCOMPARE(field(w, 0), code == u"99999" ? u"37000"_qs : code);
     QCOMPARE(fx.buttons().mid(0, 4), navigation);
+}
+
+// A search that lands where the window already stands (the first record,
+// its First and Previous off) changes no command on the way, and a field the
+// user did not touch is not loaded again with the same value; one typed in is.
+void TestZipCodeWindow::aMoveRedrawsOnlyWhatChanged()
+{
+    ZipFixture fx({}, englishRows(), u"E"_qs);
+    FrmZipCode *w = fx.open();
+    w->tbrFirst();
+    QCOMPARE(fx.buttons().mid(0, 4), (QList<bool>{false, false, true, true}));
+    QSignalSpy firstChanged(fx.action(u"tbrFirst"_qs), &QAction::changed);
+    auto *city = qobject_cast<QLineEdit *>(w->recordForm()->txtFieldWidget(1));
+    QVERIFY(city);
+    QSignalSpy cityLoaded(city, &QLineEdit::cursorPositionChanged);
+    testsupport::search(w, u"10100"_qs);
+    QCOMPARE(field(w, 0), u"10100"_qs);
+    QCOMPARE(fx.buttons().mid(0, 4), (QList<bool>{false, false, true, true}));
+    QCOMPARE(firstChanged.size(), 0);
+    QCOMPARE(cityLoaded.size(), 0);
+    QCOMPARE(city->cursorPosition(), 0);
+
+    // Typed in during a correction, then put back as it was: Restore shows
+    // the record again and loads the field afresh.
+    const QString shown = city->text();
+    w->tbrCorrect();
+    testsupport::clickField(w, 1);
+    QTest::keyClick(city, Qt::Key_End);
+    QTest::keyClick(city, Qt::Key_Backspace);
+    QTest::keyClick(city, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(city, Qt::Key_Home);
+    QCOMPARE(city->text(), shown);
+    QVERIFY(city->isUndoAvailable() || city->isRedoAvailable());
+    w->tbrRestore();
+    QCOMPARE(city->text(), shown);
+    QVERIFY(!city->isUndoAvailable() && !city->isRedoAvailable());
+    QCOMPARE(city->cursorPosition(), 0);
 }
 
 void TestZipCodeWindow::positionIsShown()
