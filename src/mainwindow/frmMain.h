@@ -164,7 +164,7 @@ private:
     mutable QList<QAction *> m_recordShortcutItems; ///< the Record-menu items whose keys win over the fields'
     QHash<QString, QAction *> m_buttons;
     /// The record commands' toolbar buttons and menu items, in TbrRefresh's
-    /// order: looked up by name once, not at every move.
+    /// order: looked up by name once, as the toolbar is built.
     struct RecordCommandActions {
         QAction *button = nullptr;
         QAction *item = nullptr;

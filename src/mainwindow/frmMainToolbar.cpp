@@ -46,6 +46,25 @@ constexpr Button kButtons[] = {
 constexpr const char *kAllButtons[] = {"First", "Previous", "Next", "Last", "Save", "Restore",
                                        "New", "Correct", "Delete", "Close", "SaveRecurring", "UseRecurring"};
 
+// The record commands TbrRefresh sets: the toolbar button, the menu item
+// and the state that enables both (Correct and Delete change their menu item
+// first).
+constexpr struct {
+    const char *button, *item;
+    bool CommandStates::*state;
+    bool itemFirst;
+} kCommands[] = {{"First", "mnuRecordFirst", &CommandStates::first, false},
+                 {"Previous", "mnuRecordPrevious", &CommandStates::previous, false},
+                 {"Next", "mnuRecordNext", &CommandStates::next, false},
+                 {"Last", "mnuRecordLast", &CommandStates::last, false},
+                 {"New", "mnuRecordNew", &CommandStates::addNew, false},
+                 {"Save", "mnuRecordSave", &CommandStates::save, false},
+                 {"Restore", "mnuRecordRestore", &CommandStates::restore, false},
+                 {"Correct", "mnuRecordCorrect", &CommandStates::correct, true},
+                 {"Delete", "mnuRecordDelete", &CommandStates::del, true},
+                 {"SaveRecurring", nullptr, &CommandStates::saveRecurring, false},
+                 {"UseRecurring", nullptr, &CommandStates::useRecurring, false}};
+
 } // namespace
 
 void frmMain::buildToolBar()
@@ -69,6 +88,10 @@ void frmMain::buildToolBar()
         m_buttons.insert(key, action);
     }
     addToolBar(Qt::TopToolBarArea, m_toolBar);
+    // The menus are built already: each command's pair, found once by name.
+    for (const auto &c : kCommands)
+        m_recordCommandActions.append(
+            RecordCommandActions{button(QString::fromLatin1(c.button)), c.item ? menuAction(c.item) : nullptr});
 }
 
 QAction *frmMain::button(const QString &key) const
@@ -173,28 +196,6 @@ void frmMain::TbrRefresh(const QString &tcCondition, bool bof, bool eof, bool re
     in.allowEdit = child->mbAllowEditFlag();
     const CommandStates s = commandStates(in);
 
-    // The record commands: the toolbar button, the menu item and the state
-    // that enables both (Correct and Delete change their menu item first).
-    static constexpr struct {
-        const char *button, *item;
-        bool CommandStates::*state;
-        bool itemFirst;
-    } kCommands[] = {{"First", "mnuRecordFirst", &CommandStates::first, false},
-                     {"Previous", "mnuRecordPrevious", &CommandStates::previous, false},
-                     {"Next", "mnuRecordNext", &CommandStates::next, false},
-                     {"Last", "mnuRecordLast", &CommandStates::last, false},
-                     {"New", "mnuRecordNew", &CommandStates::addNew, false},
-                     {"Save", "mnuRecordSave", &CommandStates::save, false},
-                     {"Restore", "mnuRecordRestore", &CommandStates::restore, false},
-                     {"Correct", "mnuRecordCorrect", &CommandStates::correct, true},
-                     {"Delete", "mnuRecordDelete", &CommandStates::del, true},
-                     {"SaveRecurring", nullptr, &CommandStates::saveRecurring, false},
-                     {"UseRecurring", nullptr, &CommandStates::useRecurring, false}};
-    if (m_recordCommandActions.isEmpty()) {
-        for (const auto &c : kCommands)
-            m_recordCommandActions.append(
-                RecordCommandActions{button(QString::fromLatin1(c.button)), c.item ? menuAction(c.item) : nullptr});
-    }
     for (size_t i = 0; i < std::size(kCommands); ++i) {
         const bool enabled = s.*kCommands[i].state;
         const auto &[b, m] = m_recordCommandActions.at(qsizetype(i));
