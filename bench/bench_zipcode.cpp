@@ -30,9 +30,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -40,6 +43,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <array>
 
@@ -231,7 +235,9 @@ int main(int argc, char **argv)
         settleIndex();
         // The physical floor of a find that shows its record: the indexed
         // look-up of the row, then the same widget updates the window makes
-        // (four line edits and the note, laid out alike, shown beside it).
+        // (four line edits and the note, laid out alike, shown beside it;
+        // the position label; the enabled state of First, Previous, Next and
+        // Last on a toolbar and in a menu).
         QWidget floorHost;
         floorHost.setGeometry(form->geometry());
         std::array<QLineEdit *, 4> floorLines{};
@@ -243,11 +249,40 @@ int main(int argc, char **argv)
         auto *floorNote = new QPlainTextEdit(&floorHost);
         floorNote->setGeometry(form->txtFieldWidget(4)->geometry());
         floorNote->setFont(form->txtFieldWidget(4)->font());
+        auto *floorPosition = new QLabel(&floorHost);
+        floorPosition->setGeometry(form->positionLabel()->geometry());
+        floorPosition->setFont(form->positionLabel()->font());
+        auto *floorBar = new QToolBar(&floorHost);
+        auto *floorMenu = new QMenu(&floorHost);
+        constexpr std::array<const char *, 4> kMoves{"First", "Previous", "Next", "Last"};
+        std::array<QAction *, 8> floorMoves{};
+        for (size_t k = 0; k < kMoves.size(); ++k) {
+            floorMoves[k] = floorBar->addAction(goMainForm->findChild<QAction *>(QStringLiteral("tbr") + QLatin1String(kMoves[k]))->icon(),
+                                                QString::fromLatin1(kMoves[k]));
+            floorMoves[k + 4] = floorMenu->addAction(QString::fromLatin1(kMoves[k]));
+        }
+        floorBar->setGeometry(0, 0, 200, 30);
         floorHost.show();
+        // What the window shows besides the record after a find, read from it
+        // once before the timing: the position and which moves it offers.
+        struct Shown {
+            qint64 at = 0, count = 0;
+            std::array<bool, 4> moves{};
+        };
+        const QString positionForm = goMainForm->GetWord(QStringLiteral("TZ007"));
+        const QLocale numbers(QLocale::English);
+        auto shown = [&] {
+            Shown s;
+            s.at = child->Data1().recordset()->AbsolutePosition();
+            s.count = child->Data1().recordset()->RecordCount();
+            for (size_t k = 0; k < kMoves.size(); ++k)
+                s.moves[k] = goMainForm->findChild<QAction *>(QStringLiteral("tbr") + QLatin1String(kMoves[k]))->isEnabled();
+            return s;
+        };
         // `typed`: the value is typed into the first field and Enter pressed
         // there first, as the Enter look-up has it.
-        auto rawLookups = [&raw, &floorLines, floorNote](const QString &sql, const QStringList &twoValues,
-                                                         bool typed = false) {
+        auto rawLookups = [&](const QString &sql, const QStringList &twoValues, const std::array<Shown, 2> &after,
+                              bool typed = false) {
             sqlite3_stmt *lookup = raw.prepare(sql);
             for (int i = 0; i < kFinds; ++i) {
                 if (typed) {
@@ -260,6 +295,13 @@ int main(int argc, char **argv)
                     for (int c = 0; c < 4; ++c)
                         floorLines[size_t(c)]->setText(Raw::text(lookup, c + 1));
                     floorNote->setPlainText(Raw::text(lookup, 5));
+                    const Shown &s = after[size_t(1 - i % 2)];
+                    const QString position =
+                        positionForm.arg(numbers.toString(s.at + 1), numbers.toString(s.count)).trimmed();
+                    floorPosition->setText(position);
+                    floorPosition->setAccessibleName(position);
+                    for (size_t k = 0; k < floorMoves.size(); ++k)
+                        floorMoves[k]->setEnabled(s.moves[k % 4]);
                 }
                 sqlite3_reset(lookup);
             }
@@ -278,6 +320,7 @@ int main(int argc, char **argv)
             // once idle: the finds are timed, not the reading of the rest.
             choose(f.option);
             whole();
+            settleIndex();
             // The last two values of the order, found in turn: each find shows
             // another record, as a user's finds do.
             sqlite3_stmt *st = raw.prepare(QStringLiteral("SELECT DISTINCT %1 FROM ZipCodeE ORDER BY %1 DESC LIMIT 2")
@@ -291,8 +334,14 @@ int main(int argc, char **argv)
             const QString sql = QStringLiteral("SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE "
                                                "WHERE %1 = ? ORDER BY %2 LIMIT 1")
                                     .arg(QString::fromLatin1(f.field), QString::fromLatin1(f.rest));
+            std::array<Shown, 2> after;
+            for (int v = 0; v < 2; ++v) {
+                form->Text1()->setText(values.at(v));
+                child->Command1_Click();
+                after[size_t(v)] = shown();
+            }
             report(f.name, bench::perOperation(compare(
-                [&] { rawLookups(sql, values); },
+                [&] { rawLookups(sql, values, after); },
                 [&] {
                     for (int i = 0; i < kFinds; ++i) {
                         form->Text1()->setText(values.at(1 - i % 2));
@@ -306,6 +355,7 @@ int main(int argc, char **argv)
         // codes in turn, each shown from the other's record.
         choose(0);
         whole();
+        settleIndex();
         child->tbrFirst();
         const QString first = field(0);
         for (child->tbrNext(); field(0) == first; child->tbrNext()) {
@@ -314,11 +364,18 @@ int main(int argc, char **argv)
         const QString code = first; // shown after an even number of look-ups
         QWidget *zip = form->txtFieldWidget(0);
         auto lookUps = [&](const char *name, const QStringList &twoCodes) {
+            std::array<Shown, 2> after;
+            for (int v = 0; v < 2; ++v) {
+                form->assignText(0, twoCodes.at(v));
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                QCoreApplication::sendEvent(zip, &press);
+                after[size_t(v)] = shown();
+            }
             report(name, bench::perOperation(compare(
                 [&] {
                     rawLookups(QStringLiteral("SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE "
                                               "WHERE ZipCode = ? ORDER BY rowid LIMIT 1"),
-                               twoCodes, true);
+                               twoCodes, after, true);
                 },
                 [&] {
                     for (int i = 0; i < kFinds; ++i) {

@@ -20,8 +20,10 @@ namespace {
 constexpr size_t kFirstRows = 2 * kPageRows;
 // Rows of the keyset read between two calls of the open's progress hook.
 constexpr size_t kProgressEvery = 4096;
-// Every kSampleEvery-th row of the keyset keeps its order key.
-constexpr size_t kSampleEvery = 16;
+// Every kSampleEvery-th row of the keyset keeps its order key: reading a key
+// costs more than the row id it comes with, and a look through a block of 32
+// slots is still a few nanoseconds.
+constexpr size_t kSampleEvery = 32;
 
 } // namespace
 
@@ -80,8 +82,11 @@ void Keyset::open()
     if (stopped) {
         m_complete = false;
         m_firstIds.reserve(m_sorted.size());
-        for (size_t i = 0; i < m_sorted.size(); ++i)
+        m_firstBits = {};
+        for (size_t i = 0; i < m_sorted.size(); ++i) {
             m_firstIds.push_back(m_sorted[i]);
+            m_firstBits[firstBit(m_sorted[i]) / 64] |= quint64(1) << (firstBit(m_sorted[i]) % 64);
+        }
         std::sort(m_firstIds.begin(), m_firstIds.end());
     } else {
         limitSamples();
@@ -147,7 +152,7 @@ void Keyset::complete()
                     continue;
                 past = true;
             }
-            if (std::binary_search(m_firstIds.cbegin(), m_firstIds.cend(), id))
+            if (mayBeFirst(id) && std::binary_search(m_firstIds.cbegin(), m_firstIds.cend(), id))
                 continue; // changed by another copy since the open: it keeps its first place
             appendKey(st, id);
             ++added;
@@ -177,6 +182,7 @@ void Keyset::complete()
     m_completing = false;
     m_complete = true;
     m_firstIds = {};
+    m_firstBits = {};
     m_lastKey = {};
     limitSamples();
     if (m_progress)

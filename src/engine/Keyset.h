@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <array>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -75,6 +76,13 @@ private:
     void readKey(const Statement &st, std::string &key) const;
     void limitSamples();
     std::string_view sampleKey(size_t j) const;
+    // A filter in front of m_firstIds: the rest of a keyset is a million rows,
+    // nearly none of them among the first few hundred.
+    static size_t firstBit(qint64 id) { return size_t(quint64(id) % kFirstBits); }
+    bool mayBeFirst(qint64 id) const
+    {
+        return (m_firstBits[firstBit(id) / 64] >> (firstBit(id) % 64)) & 1;
+    }
     void forget();
 
     Database &m_db;
@@ -102,6 +110,8 @@ private:
     std::string m_lastKey;
     qint64 m_lastRowid = 0;
     std::vector<qint64> m_firstIds;
+    static constexpr size_t kFirstBits = 4096;
+    std::array<quint64, kFirstBits / 64> m_firstBits{}; // bit id % kFirstBits of every first id
 };
 
 } // namespace engine::cursor

@@ -126,7 +126,10 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *event)
 {
     // Undo and redo may bring back a longer text that was there before: that is
     // no typing, so the validator must not count it as growth.
-    if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
+    // Every binding of undo and redo holds a modifier; a plain key is never
+    // looked up among them (each look-up asks the platform's key table).
+    constexpr Qt::KeyboardModifiers kCommandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if ((event->modifiers() & kCommandKeys) && (event == QKeySequence::Undo || event == QKeySequence::Redo)) {
         m_validator->reset(INT_MAX);
         QLineEdit::keyPressEvent(event);
         m_validator->reset(int(QLineEdit::text().size()));
@@ -161,7 +164,10 @@ void BoundNoteEdit::setText(const QString &text)
     // unchanged text by itself): a record shown again, as Restore and the
     // look-up do, leaves an untouched note as it is. One the user typed in
     // (it has an undo history) is loaded afresh.
-    if (!m_partial && !document()->isUndoAvailable() && !document()->isRedoAvailable() && toPlainText() == text)
+    // (The length first: a note of another length is another note, and
+    // reading the document out as one string costs about as much as a line edit.)
+    if (!m_partial && !document()->isUndoAvailable() && !document()->isRedoAvailable()
+        && document()->characterCount() - 1 == text.size() && toPlainText() == text)
         return;
     const bool partial = text.size() > kLimit;
     m_partial = partial;

@@ -400,6 +400,13 @@ void TestRecordset::findInLargeCursor()
                 }
             }
         }
+        // Every row is placed where the cursor has it, wherever it falls in
+        // a block of rows between two kept keys.
+        for (int at = 0; at < offices.size(); ++at) {
+            rs->FindFirst(Criteria().eq("Postoffice", offices.at(at)));
+            QVERIFY(!rs->NoMatch());
+            QCOMPARE(rs->AbsolutePosition(), qint64(at));
+        }
     }
 }
 
