@@ -10,6 +10,7 @@
 // not do what it should. The events figure takes every action again inside the
 // event loop and reports, for each, the longest time the window did not answer.
 #include "BenchCommon.h"
+#include "FindFloor.h"
 #include "ZipcodeBenchTools.h"
 #include "filestorage/FileStorage.h"
 
@@ -30,20 +31,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <array>
 
@@ -51,6 +47,7 @@
 
 using bench::compare;
 using bench::report;
+using zipbench::FindFloor;
 using zipbench::Probe;
 using zipbench::Raw;
 using zipbench::reportProbe;
@@ -233,80 +230,9 @@ int main(int argc, char **argv)
 
     if (wanted("find")) {
         settleIndex();
-        // The physical floor of a find that shows its record: the indexed
-        // look-up of the row, then the same widget updates the window makes
-        // (four line edits and the note, laid out alike, shown beside it;
-        // the position label; the enabled state of First, Previous, Next and
-        // Last on a toolbar and in a menu).
-        QWidget floorHost;
-        floorHost.setGeometry(form->geometry());
-        std::array<QLineEdit *, 4> floorLines{};
-        for (int i = 0; i < 4; ++i) {
-            floorLines[size_t(i)] = new QLineEdit(&floorHost);
-            floorLines[size_t(i)]->setGeometry(form->txtFieldWidget(i)->geometry());
-            floorLines[size_t(i)]->setFont(form->txtFieldWidget(i)->font());
-        }
-        auto *floorNote = new QPlainTextEdit(&floorHost);
-        floorNote->setGeometry(form->txtFieldWidget(4)->geometry());
-        floorNote->setFont(form->txtFieldWidget(4)->font());
-        auto *floorPosition = new QLabel(&floorHost);
-        floorPosition->setGeometry(form->positionLabel()->geometry());
-        floorPosition->setFont(form->positionLabel()->font());
-        auto *floorBar = new QToolBar(&floorHost);
-        auto *floorMenu = new QMenu(&floorHost);
-        constexpr std::array<const char *, 4> kMoves{"First", "Previous", "Next", "Last"};
-        std::array<QAction *, 8> floorMoves{};
-        for (size_t k = 0; k < kMoves.size(); ++k) {
-            floorMoves[k] = floorBar->addAction(goMainForm->findChild<QAction *>(QStringLiteral("tbr") + QLatin1String(kMoves[k]))->icon(),
-                                                QString::fromLatin1(kMoves[k]));
-            floorMoves[k + 4] = floorMenu->addAction(QString::fromLatin1(kMoves[k]));
-        }
-        floorBar->setGeometry(0, 0, 200, 30);
-        floorHost.show();
-        // What the window shows besides the record after a find, read from it
-        // once before the timing: the position and which moves it offers.
-        struct Shown {
-            qint64 at = 0, count = 0;
-            std::array<bool, 4> moves{};
-        };
-        const QString positionForm = goMainForm->GetWord(QStringLiteral("TZ007"));
-        const QLocale numbers(QLocale::English);
-        auto shown = [&] {
-            Shown s;
-            s.at = child->Data1().recordset()->AbsolutePosition();
-            s.count = child->Data1().recordset()->RecordCount();
-            for (size_t k = 0; k < kMoves.size(); ++k)
-                s.moves[k] = goMainForm->findChild<QAction *>(QStringLiteral("tbr") + QLatin1String(kMoves[k]))->isEnabled();
-            return s;
-        };
-        // `typed`: the value is typed into the first field and Enter pressed
-        // there first, as the Enter look-up has it.
-        auto rawLookups = [&](const QString &sql, const QStringList &twoValues, const std::array<Shown, 2> &after,
-                              bool typed = false) {
-            sqlite3_stmt *lookup = raw.prepare(sql);
-            for (int i = 0; i < kFinds; ++i) {
-                if (typed) {
-                    floorLines[0]->setText(twoValues.at(1 - i % 2));
-                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-                    QCoreApplication::sendEvent(floorLines[0], &press);
-                }
-                Raw::bind(lookup, 1, twoValues.at(1 - i % 2));
-                if (sqlite3_step(lookup) == SQLITE_ROW) {
-                    for (int c = 0; c < 4; ++c)
-                        floorLines[size_t(c)]->setText(Raw::text(lookup, c + 1));
-                    floorNote->setPlainText(Raw::text(lookup, 5));
-                    const Shown &s = after[size_t(1 - i % 2)];
-                    const QString position =
-                        positionForm.arg(numbers.toString(s.at + 1), numbers.toString(s.count)).trimmed();
-                    floorPosition->setText(position);
-                    floorPosition->setAccessibleName(position);
-                    for (size_t k = 0; k < floorMoves.size(); ++k)
-                        floorMoves[k]->setEnabled(s.moves[k % 4]);
-                }
-                sqlite3_reset(lookup);
-            }
-            sqlite3_finalize(lookup);
-        };
+        // The floor: the raw look-up and the same widget updates.
+        FindFloor floor(*goMainForm, *form);
+        using Shown = FindFloor::Shown;
         const struct {
             const char *name;
             int option;
@@ -338,10 +264,10 @@ int main(int argc, char **argv)
             for (int v = 0; v < 2; ++v) {
                 form->Text1()->setText(values.at(v));
                 child->Command1_Click();
-                after[size_t(v)] = shown();
+                after[size_t(v)] = floor.shown(*child);
             }
             report(f.name, bench::perOperation(compare(
-                [&] { rawLookups(sql, values, after); },
+                [&] { floor.lookUps(raw, sql, values, after, kFinds); },
                 [&] {
                     for (int i = 0; i < kFinds; ++i) {
                         form->Text1()->setText(values.at(1 - i % 2));
@@ -369,13 +295,14 @@ int main(int argc, char **argv)
                 form->assignText(0, twoCodes.at(v));
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
                 QCoreApplication::sendEvent(zip, &press);
-                after[size_t(v)] = shown();
+                after[size_t(v)] = floor.shown(*child);
             }
             report(name, bench::perOperation(compare(
                 [&] {
-                    rawLookups(QStringLiteral("SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE "
-                                              "WHERE ZipCode = ? ORDER BY rowid LIMIT 1"),
-                               twoCodes, after, true);
+                    floor.lookUps(raw,
+                                  QStringLiteral("SELECT rowid, ZipCode, City, State, Postoffice, Note FROM ZipCodeE "
+                                                 "WHERE ZipCode = ? ORDER BY rowid LIMIT 1"),
+                                  twoCodes, after, kFinds, true);
                 },
                 [&] {
                     for (int i = 0; i < kFinds; ++i) {
