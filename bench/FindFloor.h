@@ -50,7 +50,7 @@ public:
         auto *bar = new QToolBar(&m_host);
         auto *menu = new QMenu(&m_host);
         for (size_t k = 0; k < kMoves.size(); ++k) {
-            m_moves[k] = bar->addAction(move(k)->icon(), QString::fromLatin1(kMoves[k]));
+            m_moves[k] = bar->addAction(windowButton(k)->icon(), QString::fromLatin1(kMoves[k]));
             m_moves[k + 4] = menu->addAction(QString::fromLatin1(kMoves[k]));
         }
         bar->setGeometry(0, 0, 200, 30);
@@ -64,7 +64,7 @@ public:
         s.at = child.Data1().recordset()->AbsolutePosition();
         s.count = child.Data1().recordset()->RecordCount();
         for (size_t k = 0; k < kMoves.size(); ++k)
-            s.moves[k] = move(k)->isEnabled();
+            s.moves[k] = windowButton(k)->isEnabled();
         return s;
     }
 
@@ -104,7 +104,7 @@ private:
     static constexpr std::array<const char *, 4> kMoves{"First", "Previous", "Next", "Last"};
 
     // The window's toolbar button for move k.
-    QAction *move(size_t k) const
+    QAction *windowButton(size_t k) const
     {
         return m_main.findChild<QAction *>(QStringLiteral("tbr") + QLatin1String(kMoves[k]));
     }

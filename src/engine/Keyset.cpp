@@ -82,10 +82,10 @@ void Keyset::open()
     if (stopped) {
         m_complete = false;
         m_firstIds.reserve(m_sorted.size());
-        m_firstBits = {};
         for (size_t i = 0; i < m_sorted.size(); ++i) {
             m_firstIds.push_back(m_sorted[i]);
-            m_firstBits[firstBit(m_sorted[i]) / 64] |= quint64(1) << (firstBit(m_sorted[i]) % 64);
+            const size_t bit = firstBit(m_sorted[i]);
+            m_firstBits[bit / 64] |= quint64(1) << (bit % 64);
         }
         std::sort(m_firstIds.begin(), m_firstIds.end());
     } else {

@@ -81,7 +81,8 @@ private:
     static size_t firstBit(qint64 id) { return size_t(quint64(id) % kFirstBits); }
     bool mayBeFirst(qint64 id) const
     {
-        return (m_firstBits[firstBit(id) / 64] >> (firstBit(id) % 64)) & 1;
+        const size_t bit = firstBit(id);
+        return (m_firstBits[bit / 64] >> (bit % 64)) & 1;
     }
     void forget();
 
